@@ -1,0 +1,44 @@
+// The bookkeeping of the checked configuration, through which tests find leaks and overruns and exhaust the heap.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "utils/os/heap.h"
+
+namespace qv {
+
+#ifdef QV_CHECKED
+inline constexpr bool checked_build = true;
+#else
+inline constexpr bool checked_build = false;
+#endif
+
+struct CheckedState {
+    std::atomic<int64_t> live_blocks{0};
+    std::atomic<int64_t> live_bytes{0};
+    std::atomic<int64_t> peak_bytes{0};
+    std::atomic<int64_t> allocations{0};
+    // Kernel handles, sockets and loaded libraries.
+    std::atomic<int64_t> live_handles{0};
+
+    // Forced exhaustion: after `attempts_to_pass` more attempts the next `attempts_to_fail` fail. Only attempts whose
+    // failure can be reported take part, unless `fail_fatal_attempts` is set.
+    std::atomic<int64_t> attempts_to_pass{0};
+    std::atomic<int64_t> attempts_to_fail{0};
+    std::atomic<bool> fail_fatal_attempts{false};
+};
+
+// The checked DLL exports its own as "qv_checked_state".
+extern "C" CheckedState qv_checked_state;
+
+// For the owners of operating-system objects: +1 when one is taken over, -1 when it is given up.
+inline void count_handles(int change) {
+    if constexpr (checked_build) qv_checked_state.live_handles += change;
+}
+
+[[nodiscard]] void* checked_resize(void* block, size_t size, on_exhaustion policy);
+void checked_free(void* block);
+
+}  // namespace qv
