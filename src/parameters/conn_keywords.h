@@ -1,9 +1,9 @@
 // The keywords of a connection string.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "parameters/keyword_set.h"
 
@@ -54,6 +54,12 @@ enum class conn_keyword : uint8_t {
 };
 
 inline constexpr size_t conn_keyword_count = static_cast<size_t>(conn_keyword::TraceLog) + 1;
+
+inline constexpr auto all_conn_keywords = [] {
+    std::array<conn_keyword, conn_keyword_count> keywords{};
+    for (size_t number = 0; number < keywords.size(); ++number) keywords[number] = static_cast<conn_keyword>(number);
+    return keywords;
+}();
 
 enum class value_kind : uint8_t { text, boolean, number };
 

@@ -17,6 +17,14 @@ struct option_item {
 
 using option_list = std::vector<option_item>;
 
+[[nodiscard]] constexpr bool is_opening_bracket(char character) {
+    return character == '(' || character == '{';
+}
+
+[[nodiscard]] constexpr char closing_bracket(char opening) {
+    return opening == '(' ? ')' : '}';
+}
+
 // Nothing when a bracket is not closed. Brackets do not nest, and text between an item's closing bracket and the next
 // comma is dropped.
 [[nodiscard]] std::optional<option_list> option_list_parse(std::string_view text);

@@ -12,7 +12,7 @@ namespace qv {
 
 // Each gives its argument with asterisks in the place of what is secret in it.
 [[nodiscard]] std::string mask_whole_value(std::string_view value);
-[[nodiscard]] std::string mask_certificate_password(std::string_view encryption);
-[[nodiscard]] std::string mask_database_keys(std::string_view server_switches);
+[[nodiscard]] std::string mask_certificate_passwords(std::string_view options);
+[[nodiscard]] std::string mask_server_switches(std::string_view switches);
 
 }  // namespace qv

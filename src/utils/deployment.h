@@ -1,6 +1,7 @@
 // Values that a deployment must share with its servers and tools. None of them is a secret.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace qv::deployment {
@@ -9,6 +10,8 @@ namespace qv::deployment {
 
 // Scrambled packets.
 
-// The EncryptedPassword parameter.
+// The EncryptedPassword parameter. It hides a password from a glance only; the tool that writes it needs these bytes.
+inline constexpr std::array<uint8_t, 14> encrypted_password_table{0x5B, 0xE2, 0x17, 0x9C, 0x46, 0xD1, 0x28,
+                                                                  0xAF, 0x73, 0x0E, 0xC5, 0x3A, 0x81, 0xF4};
 
 }  // namespace qv::deployment
