@@ -1,0 +1,103 @@
+// The presentation layer: requests and replies as tagged items on a stream connection. An item is a length byte, a tag
+// and up to 250 bytes of data, and never spans packets; anything longer travels as a long value.
+//
+// Except for SQLPresCancel everything runs on the request's thread, and waits there for room or for data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "request/tags.h"
+#include "utils/bytes.h"
+
+namespace qv {
+
+class DebugLogClient;
+class c_strm_sconn;
+
+enum class pres_result : uint8_t {
+    ok = 0,
+    failure = 2,
+    closed = 5,
+    // The request's notifier would not wait any longer.
+    wait_refused = 6,
+    // The server has acknowledged a cancel.
+    cancelled = 7,
+    // The server broke off its reply; a status follows.
+    interrupted = 8,
+};
+
+// Whether a packet that an item has to open is scrambled even on a connection that is not encrypted.
+enum class scramble : bool { no, yes };
+
+inline constexpr uint8_t max_item_data = 250;
+
+// The length that an item claims when it only announces a long value.
+inline constexpr uint8_t long_value_marker = 251;
+
+// One received item. Its data lies in the packet and is good only until the next receive.
+struct a_item {
+    [[nodiscard]] bool is_inline() const { return length <= max_item_data; }
+    [[nodiscard]] bool is_long() const { return length == long_value_marker; }
+
+    item_tag tag = item_tag::end;
+    // The length byte less 1. Values above the marker have no meaning.
+    uint8_t length = 0;
+    // Empty unless the item is inline.
+    Bytes data;
+};
+
+// Reserves an item of at most 250 data bytes in the packet. The caller fills `data` before it puts anything else.
+[[nodiscard]] pres_result SQLPresPutItem(c_strm_sconn& stream, item_tag tag, uint8_t size, MutableBytes& data,
+                                         scramble mode = scramble::no);
+
+[[nodiscard]] pres_result SQLPresPutTag(c_strm_sconn& stream, item_tag tag, scramble mode = scramble::no);
+[[nodiscard]] pres_result SQLPresPutInt(c_strm_sconn& stream, item_tag tag, uint32_t value,
+                                        scramble mode = scramble::no);
+
+// One item when the bytes fit into it, else a long value.
+[[nodiscard]] pres_result SQLPresPutBytes(c_strm_sconn& stream, item_tag tag, Bytes data, scramble mode = scramble::no);
+
+// A string item. Null counts as the empty text.
+[[nodiscard]] pres_result SQLPresPutString(c_strm_sconn& stream, const char* text, scramble mode = scramble::no);
+
+// Sends the packet built so far, if there is one, without ending the request.
+[[nodiscard]] pres_result SQLPresFlush(c_strm_sconn& stream);
+
+// Ends the request and sends what is left of it.
+[[nodiscard]] pres_result SQLPresSyncPoint(c_strm_sconn& stream);
+
+// The next item of the reply. Server messages on the way go to the streams client's message callback.
+[[nodiscard]] pres_result SQLPresReceive(c_strm_sconn& stream, a_item& item);
+
+enum class reply_state : uint8_t { no, yes, closed };
+
+// Whether the reply has been read to its end.
+[[nodiscard]] reply_state SQLPresReplyDone(c_strm_sconn& stream);
+
+// Whether a whole reply can be read without waiting.
+[[nodiscard]] reply_state SQLPresReplyPending(c_strm_sconn& stream);
+
+enum class resync : bool {
+    // A reply that is no longer wanted and has not been read to its end, or not even begun.
+    abandon_pending,
+    // The reply being read, of which nothing may be left.
+    after_error,
+};
+
+// Discards the rest of a reply. What has not arrived yet is discarded when it does.
+[[nodiscard]] pres_result SQLPresReSync(c_strm_sconn& stream, resync mode);
+
+// Asks the server to cancel the running request. For any thread.
+[[nodiscard]] pres_result SQLPresCancel(c_strm_sconn& stream);
+
+// Raise the stream's state to "closing" and to "aborting", which decide how the loss of the link is reported.
+void SQLPresClose(c_strm_sconn& stream);
+void SQLPresAbort(c_strm_sconn& stream);
+
+// The name of the server that the stream reached; empty when it is not known.
+[[nodiscard]] std::string_view SQLPresGetServerName(const c_strm_sconn& stream);
+
+}  // namespace qv
