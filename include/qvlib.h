@@ -357,6 +357,219 @@ void check_descriptor_null_value(SQLCA* sqlca, SQLDA* descriptor, uint16_t index
 
 /* ---- Embedded SQL statements and backup ---- */
 
+/*
+ * The calls that the preprocessor generates for SQL statements. Each needs a current connection, except the three
+ * connection calls at the end, and reports only through the SQLCA. Arguments named `reserved` are ignored.
+ *
+ * Statements are named by the number that their prepare hands out, cursors by a name whose case does not matter. Both
+ * belong to the connection that was current when they were made.
+ *
+ * After a call, sqlerrd[2] holds the number of rows fetched or affected, and sqlerrd[1] has grown by the server's
+ * second count. An SQLDA for an array of r rows holds the variables of the first row, then those of the second, and so
+ * on; every row must repeat the types and lengths of the first.
+ */
+
+/* The low byte of the `flags` of a prepare. With any other value the statement gets a new number. */
+enum {
+    QV_PREPARE_REUSE_NUMBER = 1,  /* replace the statement whose number is passed in, unless that is 0 */
+    QV_PREPARE_DROP_AFTER_USE = 2 /* drop the statement after its execute, or when its cursor is closed */
+};
+
+/* The `flags` of a describe. A prepare takes them shifted left by QV_PREPARE_DESCRIBE_SHIFT. */
+enum {
+    QV_DESCRIBE_OUTPUT = 0x1,
+    QV_DESCRIBE_INPUT = 0x2,
+    QV_DESCRIBE_REPORT_COMPLETE = 0x8, /* set sqlerrd[2] to 1 when the description is complete */
+    QV_PREPARE_DESCRIBE_SHIFT = 8
+};
+
+/* The `name_choice` of a describe. */
+enum { QV_NAME_COLUMN = 0, QV_NAME_LABEL = 1 };
+
+/* The `flags` of a declare or an open. Other bits are passed to the server. */
+enum {
+    QV_OPEN_CLOSE_WITH_TRANSACTION = 0x1, /* the server may close the cursor when a transaction ends */
+    QV_OPEN_NO_PREFETCH = 0x4,
+    QV_OPEN_FETCH_SIZE = 0x20,    /* open only: `fetch_size` holds for every fetch that gives none */
+    QV_OPEN_FORWARD_ONLY = 0x4000 /* only relative fetches with the offsets 0 and 1 */
+};
+
+/* The `kind` of a fetch. */
+enum {
+    QV_FETCH_RELATIVE = 0, /* offset 1 is the next row, 0 the current one, -1 the one before */
+    QV_FETCH_ABSOLUTE = 1
+};
+
+/* The `options` of a fetch. */
+enum {
+    QV_FETCH_NO_PREFETCH = 0x08,  /* neither use prefetched rows nor ask for any */
+    QV_FETCH_BYPASS_CACHE = 0x10, /* do not use the rows prefetched so far */
+    QV_FETCH_SIZE = 0x20          /* pass `fetch_size` to the server; a size of 0 turns prefetching off */
+};
+
+/* The `options` of dbpp_get_data. */
+enum {
+    QV_GET_DATA_SECOND_VARIABLE = 0x1 /* the server also fills the second variable of the SQLDA */
+};
+
+/* The `mode` of dbpp_commit. Any other value is a plain commit. */
+enum {
+    QV_COMMIT_RELEASE = 1,    /* disconnect after a successful commit */
+    QV_COMMIT_SECOND_FORM = 2 /* send the server's second form of commit */
+};
+
+/*
+ * Prepares `text` and stores its number in *statement. With an SQLDA, the same round trip describes the statement as
+ * dbpp_describe does. After a syntax error sqlerrd[2] holds what the server says of its place.
+ */
+void dbpp_prepare_describe(SQLCA* sqlca, const char* reserved1, const char* reserved2, uint16_t* statement,
+                           const char* text, SQLDA* reserved3, SQLDA* description, uint32_t flags,
+                           uint16_t describe_option);
+
+/*
+ * Prepares, describes and executes in one round trip. Warning 111 passes on that the server wants the statement kept.
+ * With QV_PREPARE_DROP_AFTER_USE no number is handed out.
+ */
+void dbpp_prepare_describe_exec(SQLCA* sqlca, const char* reserved1, const char* reserved2, uint16_t* statement,
+                                const char* text, SQLDA* input, SQLDA* description, uint32_t flags,
+                                uint16_t describe_option);
+
+/* Prepares, executes and drops `text` in one round trip. Either SQLDA may be null. */
+void dbpp_prepare_exec_drop(SQLCA* sqlca, const char* text, SQLDA* input, SQLDA* output);
+
+/* Drops a statement, and a closed cursor that was declared on it. The server learns of it with the next request. */
+void dbpp_dropstmt(SQLCA* sqlca, const char* reserved1, const char* reserved2, const uint16_t* statement);
+
+/* Executes a prepared statement once for each of `rows` rows, at least one. Either SQLDA may be null. */
+void dbpp_execute_array(SQLCA* sqlca, const char* reserved1, const char* reserved2, const uint16_t* statement,
+                        SQLDA* input, SQLDA* output, uint16_t rows);
+
+/* dbpp_execute_array for one row. */
+void dbpp_execute_into(SQLCA* sqlca, const char* reserved1, const char* reserved2, const uint16_t* statement,
+                       SQLDA* input, SQLDA* output);
+
+/* Executes a text that has no host variables. */
+void dbpp_execute_imm(SQLCA* sqlca, const char* text, uint16_t reserved);
+
+/*
+ * Puts the types, lengths and names of a statement's values into the SQLDA. sqld becomes their number even when sqln
+ * is too small for it. A null SQLDA does nothing.
+ */
+void dbpp_describe(SQLCA* sqlca, const char* reserved1, const char* reserved2, const uint16_t* statement,
+                   SQLDA* description, uint32_t flags);
+
+/* dbpp_describe with a choice between names and labels. */
+void dbpp_describe_usertypes(SQLCA* sqlca, const char* reserved1, const char* reserved2, const uint16_t* statement,
+                             SQLDA* description, uint32_t flags, uint16_t name_choice);
+
+/* dbpp_describe for an open cursor. */
+void dbpp_describe_cursor(SQLCA* sqlca, const char* cursor, SQLDA* description, uint32_t flags);
+
+/* dbpp_describe_cursor with a choice between names and labels. */
+void dbpp_describe_usertypes_cursor(SQLCA* sqlca, const char* cursor, SQLDA* description, uint32_t flags,
+                                    uint16_t name_choice);
+
+/*
+ * Stores the names of the values of an open cursor, or of the statement when `cursor` is null, as the data of text
+ * variables, so that they may be longer than sqlname. The indicator is -1 without a name, and the name's length when
+ * it was cut.
+ */
+void dbpp_describe_names(SQLCA* sqlca, const char* reserved1, const char* reserved2, const uint16_t* statement,
+                         const char* cursor, SQLDA* names, uint32_t flags, uint16_t describe_option);
+
+/* dbpp_describe_names with a choice between names and labels. */
+void dbpp_describe_usertypes_names(SQLCA* sqlca, const char* reserved1, const char* reserved2,
+                                   const uint16_t* statement, const char* cursor, SQLDA* names, uint32_t flags,
+                                   uint16_t describe_option, uint16_t name_choice);
+
+/* Declares a cursor on a prepared statement, replacing a closed one of that name. Sends nothing. */
+void dbpp_declare(SQLCA* sqlca, const char* cursor, const char* reserved1, const char* reserved2,
+                  const uint16_t* statement, uint32_t flags);
+
+/* Opens a cursor with the given input values, if any. With a statement number it declares the cursor first. */
+void dbpp_open(SQLCA* sqlca, const char* cursor, const char* reserved1, const char* reserved2,
+               const uint16_t* statement, SQLDA* input, uint16_t fetch_size, uint16_t open_option, uint32_t flags);
+
+/* Closes a cursor, which stays declared. */
+void dbpp_close(SQLCA* sqlca, const char* cursor);
+
+/* Receives the server's explanation of an open cursor in the first variable. */
+void dbpp_explain(SQLCA* sqlca, const char* cursor, uint16_t reserved, SQLDA* output);
+
+/*
+ * Moves a cursor and receives its new row; SQLCODE is 100 when there is none. The SQLDA needs a variable for each
+ * column, and a column whose sqldata is null is left out. Without an SQLDA the cursor only moves.
+ */
+void dbpp_fetch(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset, SQLDA* output, uint16_t fetch_size,
+                uint16_t options);
+
+/*
+ * dbpp_fetch for up to `rows` consecutive rows. When only some are left, SQLCODE is 0, sqlerrd[2] counts them and the
+ * indicators of the other rows are -1; rows without indicators give -181 then.
+ */
+void dbpp_fetch_array(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset, SQLDA* output,
+                      uint16_t fetch_size, uint16_t options, uint16_t rows);
+
+/*
+ * Receives in the first variable the piece of a column of the current row that starts at `offset`. Columns count from
+ * 1. Warning 101 says that more follows.
+ */
+void dbpp_get_data(SQLCA* sqlca, const char* cursor, uint16_t column, uint32_t offset, SQLDA* output, uint16_t options);
+
+/* Inserts `rows` rows through a cursor. The output SQLDA, which may be null, receives the values as stored. */
+void dbpp_put_array(SQLCA* sqlca, const char* cursor, SQLDA* input, SQLDA* output, uint16_t rows);
+
+/* dbpp_put_array for one row. */
+void dbpp_put_into(SQLCA* sqlca, const char* cursor, SQLDA* input, SQLDA* output);
+
+/* Updates the current row of a cursor. The SQLDA needs a variable for each column. */
+void dbpp_update(SQLCA* sqlca, const char* cursor, SQLDA* input);
+
+/* Deletes the current row of a cursor. The two names, which may be null, are passed to the server. */
+void dbpp_delete(SQLCA* sqlca, const char* cursor, const char* first_name, const char* second_name);
+
+/* Moves a cursor on to the next result set of its procedure, which may have other columns. */
+void dbpp_resume(SQLCA* sqlca, const char* cursor);
+
+/* Commits the transaction. Sends nothing when the server has said that there is nothing to commit. */
+void dbpp_commit(SQLCA* sqlca, uint32_t mode);
+
+/* Rolls the transaction back, and disconnects afterwards when `release` is not 0. */
+void dbpp_rollback(SQLCA* sqlca, uint32_t release);
+
+/*
+ * Sets a database option to the zero-terminated text of the first variable, or to no value without an SQLDA. Whether
+ * `mode` is 1, and the second name, which may be null, are passed to the server.
+ */
+void dbpp_setoption(SQLCA* sqlca, uint32_t mode, const char* second_name, const char* option, SQLDA* value);
+
+/* Receives the value of a database option in the first variable. */
+void dbpp_getoption(SQLCA* sqlca, uint32_t reserved, const char* second_name, const char* option, SQLDA* output);
+
+/* Connects as db_string_connect does with UID, PWD, ENG, CON and DBF. Null arguments are left out. */
+void dbpp_connect_40(SQLCA* sqlca, const char* user, const char* password, const char* server, const char* connection,
+                     const char* database_file);
+
+/* Disconnects the named connection, the current one for null, or every one for "all". */
+void dbpp_disconnect(SQLCA* sqlca, const char* connection);
+
+/* Makes the named connection, or the unnamed one for null, the current one. */
+void dbpp_setconnect(SQLCA* sqlca, const char* connection);
+
+/*
+ * Runs one step of a backup. The meaning of the operation and its arguments is the server's; the operation decides
+ * what comes back:
+ *   1, 7, 51                          a count in sqlerrd[2]
+ *   2                                 a text in sqlerrmc, counts in sqlerrd[2] and sqlerrd[3]
+ *   3, 6, 8, 52, 53, 101, 104, 105    as 2, and data in the first variable, whose indicator becomes 1 when a text came
+ *                                     or more data follows
+ *   100                               counts in sqlerrd[1] to sqlerrd[3], and 64-bit numbers behind the length prefixes
+ *                                     of five binary variables that are not nullable and have 10 bytes of room each
+ *   4, 5, 9, 54, 102, 103, 112-114    nothing
+ * Any other operation does nothing.
+ */
+void db_backup(SQLCA* sqlca, uint32_t operation, uint32_t argument1, uint32_t argument2, SQLDA* sqlda);
+
 #ifdef __cplusplus
 }
 #endif
