@@ -32,6 +32,8 @@ enum class connection_flag : uint32_t {
     // No request has run since the transaction ended, so a commit or rollback need not be sent.
     nothing_to_commit = 0x100,
     prefetch_limit_logged = 0x200,
+    // The server has broken off a reply; the connection lasts only until the reason is read.
+    interrupted = 0x400,
 };
 
 enum class request_flag : uint32_t { cancel_sent = 0x2, cancel_being_sent = 0x4 };

@@ -32,11 +32,11 @@ public:
     }
 
     // One item, or a long value.
-    ItemWriter& bytes(item_tag tag, Bytes data, scramble mode = scramble::no);
+    ItemWriter& bytes(item_tag tag, Bytes data, scrambling mode = scrambling::off);
 
     // Without a terminator. Null counts as the empty text.
-    ItemWriter& text(item_tag tag, std::string_view text, scramble mode = scramble::no);
-    ItemWriter& text(item_tag tag, const char* text, scramble mode = scramble::no);
+    ItemWriter& text(item_tag tag, std::string_view text, scrambling mode = scrambling::off);
+    ItemWriter& text(item_tag tag, const char* text, scrambling mode = scrambling::off);
 
     // A value made of two pieces.
     ItemWriter& joined(item_tag tag, Bytes first, Bytes second);

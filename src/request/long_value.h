@@ -13,6 +13,8 @@ namespace qv {
 struct a_long_value_state {
     bool sending = false;
     bool receiving = false;
+    // The text of a server message is being read, so another message cannot be.
+    bool in_server_message = false;
     // Write direct chunks. Both kinds are always accepted.
     bool direct = false;
 
@@ -33,9 +35,9 @@ void SQLPresSetLongMode(c_strm_sconn& stream, uint16_t protocol_minor);
 
 // The data may be given in pieces of any size; whatever exceeds the total is ignored.
 [[nodiscard]] pres_result SQLPresPutLongBegin(c_strm_sconn& stream, item_tag tag, uint32_t total,
-                                              scramble mode = scramble::no);
-[[nodiscard]] pres_result SQLPresPutLongData(c_strm_sconn& stream, Bytes data, scramble mode = scramble::no);
-[[nodiscard]] pres_result SQLPresPutLongEnd(c_strm_sconn& stream, scramble mode = scramble::no);
+                                              scrambling mode = scrambling::off);
+[[nodiscard]] pres_result SQLPresPutLongData(c_strm_sconn& stream, Bytes data, scrambling mode = scrambling::off);
+[[nodiscard]] pres_result SQLPresPutLongEnd(c_strm_sconn& stream, scrambling mode = scrambling::off);
 
 // For after an item that is a long-value marker.
 [[nodiscard]] pres_result SQLPresReceiveBegin(c_strm_sconn& stream, uint32_t& total);

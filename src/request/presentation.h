@@ -4,18 +4,14 @@
 // Except for SQLPresCancel everything runs on the request's thread, and waits there for room or for data.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "request/tags.h"
+#include "streams/sconn.h"
 #include "utils/bytes.h"
 
 namespace qv {
-
-class DebugLogClient;
-class c_strm_sconn;
 
 enum class pres_result : uint8_t {
     ok = 0,
@@ -28,9 +24,6 @@ enum class pres_result : uint8_t {
     // The server broke off its reply; a status follows.
     interrupted = 8,
 };
-
-// Whether a packet that an item has to open is scrambled even on a connection that is not encrypted.
-enum class scramble : bool { no, yes };
 
 inline constexpr uint8_t max_item_data = 250;
 
@@ -51,17 +44,22 @@ struct a_item {
 
 // Reserves an item of at most 250 data bytes in the packet. The caller fills `data` before it puts anything else.
 [[nodiscard]] pres_result SQLPresPutItem(c_strm_sconn& stream, item_tag tag, uint8_t size, MutableBytes& data,
-                                         scramble mode = scramble::no);
+                                         scrambling mode = scrambling::off);
 
-[[nodiscard]] pres_result SQLPresPutTag(c_strm_sconn& stream, item_tag tag, scramble mode = scramble::no);
+[[nodiscard]] pres_result SQLPresPutTag(c_strm_sconn& stream, item_tag tag, scrambling mode = scrambling::off);
 [[nodiscard]] pres_result SQLPresPutInt(c_strm_sconn& stream, item_tag tag, uint32_t value,
-                                        scramble mode = scramble::no);
+                                        scrambling mode = scrambling::off);
 
 // One item when the bytes fit into it, else a long value.
-[[nodiscard]] pres_result SQLPresPutBytes(c_strm_sconn& stream, item_tag tag, Bytes data, scramble mode = scramble::no);
+[[nodiscard]] pres_result SQLPresPutBytes(c_strm_sconn& stream, item_tag tag, Bytes data,
+                                          scrambling mode = scrambling::off);
+
+// As SQLPresPutBytes, for a value made of two pieces.
+[[nodiscard]] pres_result SQLPresPutJoined(c_strm_sconn& stream, item_tag tag, Bytes first, Bytes second,
+                                           scrambling mode = scrambling::off);
 
 // A string item. Null counts as the empty text.
-[[nodiscard]] pres_result SQLPresPutString(c_strm_sconn& stream, const char* text, scramble mode = scramble::no);
+[[nodiscard]] pres_result SQLPresPutString(c_strm_sconn& stream, const char* text, scrambling mode = scrambling::off);
 
 // Sends the packet built so far, if there is one, without ending the request.
 [[nodiscard]] pres_result SQLPresFlush(c_strm_sconn& stream);

@@ -25,8 +25,12 @@ struct a_status_codes {
     a_sqlstate odbc2_state = sqlstate_ok;
 };
 
+// The codes that a reader of a status record insists on.
+enum class status_detail : bool { code_and_state, all_states };
+
 // The codes in the data of a status record; nothing when it is too short.
-[[nodiscard]] std::optional<a_status_codes> parse_status_codes(Bytes data);
+[[nodiscard]] std::optional<a_status_codes> parse_status_codes(Bytes data,
+                                                               status_detail detail = status_detail::all_states);
 
 // Moving a status moves its message with it.
 struct a_request_status : a_status_codes {

@@ -37,6 +37,10 @@ template <class ReadTail>
     return !end_of_row.data.empty() && end_of_row.data.front() != 0;
 }
 
+// Reads the status that an end-of-row item has announced, without recording it.
+[[nodiscard]] worker_result i_cs_ReadRowStatus(c_client_connection& connection, a_request_status& status,
+                                               a_status_codes& codes, status_detail detail);
+
 // Reads the status that an end-of-row item announces, if it does. Its codes replace whatever `status` holds.
 [[nodiscard]] worker_result i_cs_ReadStatusItem(c_client_connection& connection, a_request_status& status,
                                                 const a_item& end_of_row);

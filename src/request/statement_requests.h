@@ -43,7 +43,7 @@ struct a_execute_request {
     bool output_checked = false;
 
     a_execute_counts counts{};
-    // From a combined request: false when it failed, or when the server only prepared the statement.
+    // From a combined request: false when the server only prepared the statement, or never came to execute it.
     bool drop_allowed = false;
 };
 
