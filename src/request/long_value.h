@@ -6,6 +6,7 @@
 
 #include "request/presentation.h"
 #include "request/try_vector.h"
+#include "streams/client_setup.h"
 
 namespace qv {
 
@@ -32,6 +33,9 @@ struct a_long_value_state {
 bool SQLPresAllocLongState(c_strm_sconn& stream);
 void SQLPresFreeLongState(c_strm_sconn& stream);
 void SQLPresSetLongMode(c_strm_sconn& stream, uint16_t protocol_minor);
+
+inline constexpr PresentationHooks presentation_hooks{
+    .attach = SQLPresAllocLongState, .detach = SQLPresFreeLongState, .set_long_mode = SQLPresSetLongMode};
 
 // The data may be given in pieces of any size; whatever exceeds the total is ignored.
 [[nodiscard]] pres_result SQLPresPutLongBegin(c_strm_sconn& stream, item_tag tag, uint32_t total,

@@ -50,8 +50,7 @@ struct a_request_status : a_status_codes {
     // The zero-terminated text that the server sent, or null.
     [[nodiscard]] const char* message_text() const { return text.data(); }
 
-    // The source that formats the message: the connection's own, else the global client's. Null while the library is
-    // not started.
+    // The source that formats the message: the connection's own, else the global client's.
     [[nodiscard]] const MessageSource* message_source() const;
 
     // Stores the codes whatever was recorded before.

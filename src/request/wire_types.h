@@ -50,8 +50,10 @@ enum class date_time_subtype : uint16_t { none = 0, date = 1, time = 2, timestam
 // Decides what the type's descriptor holds.
 enum class type_class : uint8_t { fixed = 0, length = 1, numeric = 2, none = 3 };
 
-// The size of a timestamp record in a host variable; two of its bytes are padding and do not travel.
+// A timestamp record in a host variable has padding between its head and its tail, which does not travel.
 inline constexpr uint32_t timestamp_record_size = 16;
+inline constexpr uint32_t timestamp_head_size = 10;
+inline constexpr uint32_t timestamp_tail_size = 4;
 
 // A precision byte and a scale byte precede the digits of a numeric value on the wire.
 inline constexpr uint32_t numeric_prefix_size = 2;
