@@ -40,6 +40,7 @@ struct ProductVersion {
     uint16_t build = 0;
 };
 inline constexpr ProductVersion client_version{.major = 10, .minor = 0, .patch = 0, .build = 2744};
+inline constexpr std::string_view client_version_text = "10.0.0.2744";
 
 // The defaults are what this library proposes.
 struct AppConnect {
