@@ -1,0 +1,103 @@
+#include "connection.h"
+
+#include <thread>
+
+namespace qv::test {
+namespace {
+
+const Status no_such_database{-83, "08W10", "The database is not running"};
+const Status wrong_password{-140, "28000", "The password is wrong"};
+const Status not_logged_in{-101, "08003", "The client has not logged in"};
+
+}  // namespace
+
+void Connection::serve() {
+    if (!agree_on_terms()) return;
+    const std::jthread worker{[this] { answer_requests(); }};
+    const std::jthread ticker{[this] { keep_alive(); }};
+    receive_requests();
+}
+
+bool Connection::agree_on_terms() {
+    const Settings& settings = server_.settings;
+    Incoming incoming = channel_.receive();
+    for (; incoming.kind == Incoming::probe; incoming = channel_.receive()) {
+        channel_.link().send(listing_reply({settings.name, settings.port.value_or(0)}));
+    }
+    if (incoming.kind != Incoming::app_connect) return false;
+
+    Terms terms = Terms::decode(incoming.bytes).granted();
+    terms.protocol_minor = settings.protocol_minor;
+    terms.liveness_seconds = settings.liveness_seconds.value_or(terms.liveness_seconds);
+    if (terms.encryption > Terms::simple) terms.encryption = Terms::no_encryption;
+    channel_.agree(terms);
+    return true;
+}
+
+void Connection::receive_requests() {
+    for (bool more = true; more;) {
+        Incoming incoming = channel_.receive();
+        more = incoming.kind != Incoming::closed;
+        const std::lock_guard guard{lock_};
+        if (incoming.kind != Incoming::message && database_) database_->set_interrupted(true);
+        ended_ = !more;
+        work_.push_back(std::move(incoming));
+        changed_.notify_all();
+    }
+}
+
+Incoming Connection::next_work() {
+    std::unique_lock guard{lock_};
+    changed_.wait(guard, [&] { return !work_.empty(); });
+    Incoming incoming = std::move(work_.front());
+    work_.pop_front();
+    if (incoming.kind == Incoming::cancel && database_) database_->set_interrupted(false);
+    return incoming;
+}
+
+void Connection::answer_requests() {
+    for (Incoming incoming = next_work(); incoming.kind != Incoming::closed; incoming = next_work()) {
+        if (incoming.kind == Incoming::cancel) {
+            channel_.acknowledge_cancel();
+        } else if (const Items reply = answer(Request{incoming.items()}); !reply.bytes().empty()) {
+            channel_.send(reply);
+        }
+    }
+}
+
+void Connection::keep_alive() {
+    const int seconds = channel_.terms().liveness_seconds;
+    if (seconds <= 0) return;
+    const std::chrono::seconds interval{std::max(1, seconds / 3)};
+    std::unique_lock guard{lock_};
+    while (!changed_.wait_for(guard, interval, [&] { return ended_; })) {
+        guard.unlock();
+        channel_.send_liveness();
+        guard.lock();
+    }
+}
+
+Items Connection::answer(Request request) {
+    if (session_) return session_->answer(std::move(request));
+    if (request.next_is(request::login)) return log_in(request);
+    return request.next_is(request::disconnect) ? Items{}.success() : Items{}.status(not_logged_in);
+}
+
+Items Connection::log_in(Request& request) {
+    std::map<std::string, std::string> login = parse_pairs(request.take().data);
+    Items reply;
+    reply.number(tag::connection_number, ++server_.last_connection_number);
+
+    const std::optional<std::string> file =
+        server_.find_database(login.contains("dbn") ? login["dbn"] : base_name(login["dbf"]));
+    const std::shared_ptr<Database> database = file ? Database::open(*file) : nullptr;
+    if (!database) return reply.status(no_such_database);
+    if (server_.settings.password && login["pwd"] != *server_.settings.password) return reply.status(wrong_password);
+
+    session_.emplace(database, channel_.terms());
+    const std::lock_guard guard{lock_};
+    database_ = database;
+    return reply.success();
+}
+
+}  // namespace qv::test

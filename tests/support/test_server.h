@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv::test {
+
+// A process of qveng10.exe with an empty database in the test's directory, listening on a free TCP port. It ends with
+// this object; declare it before the client.
+class TestServer {
+public:
+    // More switches for its command line.
+    explicit TestServer(const std::string& switches = {});
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+    ~TestServer();
+
+    // Ends the process at once, in whatever it is doing.
+    void kill();
+
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] uint16_t port() const { return port_; }
+
+    // A user, a password and the server's name, without a link.
+    [[nodiscard]] std::string login() const;
+
+    // login(), and TCP/IP straight to the server's port.
+    [[nodiscard]] std::string connection_string() const;
+
+private:
+    std::string name_;
+    uint16_t port_ = 0;
+    void* process_ = nullptr;
+};
+
+}  // namespace qv::test
