@@ -21,6 +21,10 @@ using MutableBytes = std::span<uint8_t>;
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
+[[nodiscard]] inline MutableBytes writable_bytes_of(std::span<char> buffer) {
+    return {reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()};
+}
+
 [[nodiscard]] inline std::string_view text_of(Bytes bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }

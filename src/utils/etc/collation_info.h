@@ -20,7 +20,7 @@ using LanguageMask = uint32_t;
 
 struct CollationInfo {
     std::string_view name;
-    const CharsetInfo* charset;  // null when the collation serves any charset
+    std::string_view charset_name;  // a primary name; empty when the collation serves any charset
     std::string_view sort_order;
     std::string_view case_insensitive_sort_order;
     LanguageMask languages;    // which it suits
@@ -28,6 +28,9 @@ struct CollationInfo {
     uint32_t number;
     bool flag;
     collation_kind kind = collation_kind::table;
+
+    // Null when the collation serves any charset.
+    [[nodiscard]] const CharsetInfo* charset() const;
 };
 
 [[nodiscard]] std::span<const CollationInfo, collation_table_count> collation_table();

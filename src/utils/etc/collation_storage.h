@@ -36,6 +36,8 @@ public:
 private:
     static constexpr size_t largest_collation = 1056;
 
+    void build_table_collation(const CollationInfo& info, case_option letter_case, const TableBlock* block = nullptr);
+
     InPlace<Collation, largest_collation> collation_;
 };
 

@@ -39,8 +39,8 @@ public:
 private:
     static constexpr size_t largest_converter = 1440;
 
-    bool select_exact(const CharsetInfo& target, const CharsetInfo& source);
-    void select_lossy(const CharsetInfo& target, const CharsetInfo& source);
+    [[nodiscard]] bool holds_exact(const CharsetInfo* target, const CharsetInfo* source) const;
+    void build(const CharsetInfo& target, const CharsetInfo& source);
 
     LocaleCache& cache_;
     InPlace<Converter, largest_converter> converter_;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "utils/os/code_page.h"
+
 namespace qv {
 
 // Case mapping and lead bytes of the system's ANSI code page. Any thread may use it.
@@ -23,18 +25,12 @@ public:
     [[nodiscard]] bool has_lead_bytes() const { return has_lead_bytes_; }
 
 private:
-    struct alignas(uint32_t) Entry {
-        char upper;
-        char lower;
-        bool is_lead;
-    };
-
-    [[nodiscard]] Entry entry(char byte) const {
+    [[nodiscard]] AnsiByte entry(char byte) const {
         return entries_[static_cast<uint8_t>(byte)].load(std::memory_order_relaxed);
     }
 
     // Threads that load at the same time store the same values, so atomics serve in place of a lock.
-    std::array<std::atomic<Entry>, UINT8_MAX + 1> entries_{};
+    std::array<std::atomic<AnsiByte>, UINT8_MAX + 1> entries_{};
     std::atomic<bool> has_lead_bytes_{false};
     std::atomic<bool> loaded_{false};
 };

@@ -38,9 +38,9 @@ struct UCharIterator {
     alignas(void*) std::byte storage[128];
 };
 
-using ToUnicodeCallback = void (*)(const void* context, void* arguments, const char* bytes, int32_t length,
-                                   int32_t reason, status* code);
-using FromUnicodeCallback = void (*)(const void* context, void* arguments, const char16_t* units, int32_t length,
+using ToUnicodeCallback = void (*)(void* context, void* arguments, const char* bytes, int32_t length, int32_t reason,
+                                   status* code);
+using FromUnicodeCallback = void (*)(void* context, void* arguments, const char16_t* units, int32_t length,
                                      int32_t code_point, int32_t reason, status* code);
 
 // Both move bytes of UTF-16 text and return how many.
@@ -70,10 +70,10 @@ public:
     void (*ucnv_fromUnicode)(icu::UConverter* converter, char** out, const char* out_end, const char16_t** in,
                              const char16_t* in_end, int32_t* offsets, bool flush, icu::status* code);
     void (*ucnv_setFallback)(icu::UConverter* converter, bool on);
-    void (*ucnv_setFromUCallBack)(icu::UConverter* converter, icu::FromUnicodeCallback callback, const void* context,
-                                  icu::FromUnicodeCallback* previous, const void** previous_context, icu::status* code);
-    void (*ucnv_setToUCallBack)(icu::UConverter* converter, icu::ToUnicodeCallback callback, const void* context,
-                                icu::ToUnicodeCallback* previous, const void** previous_context, icu::status* code);
+    void (*ucnv_setFromUCallBack)(icu::UConverter* converter, icu::FromUnicodeCallback callback, void* context,
+                                  icu::FromUnicodeCallback* previous, void** previous_context, icu::status* code);
+    void (*ucnv_setToUCallBack)(icu::UConverter* converter, icu::ToUnicodeCallback callback, void* context,
+                                icu::ToUnicodeCallback* previous, void** previous_context, icu::status* code);
 
     icu::UCollator* (*ucol_open)(const char* locale, icu::status* code);
     void (*ucol_close)(icu::UCollator* collator);
