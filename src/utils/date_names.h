@@ -23,14 +23,17 @@ struct DateNameSet {
     std::array<std::string, 2> short_am_pm;
 };
 
+// The built-in names, which are short enough for this to allocate nothing.
+[[nodiscard]] DateNameSet english_date_names();
+
 struct DateNames {
     // Starts without localised names. The collation, which may be null, must outlive this object.
-    explicit DateNames(const Collation* names_collation);
+    explicit DateNames(const Collation* names_collation) : collation{names_collation} {}
 
     // Measures and case-converts the localised names.
     const Collation* collation;
     DateNameSet localised;
-    DateNameSet english;
+    DateNameSet english = english_date_names();
 };
 
 // Fills the localised names from the messages, in the source's client charset.

@@ -6,7 +6,13 @@
 
 namespace qv::deployment {
 
-// Scrambled profile files.
+// Scrambled profile files. The first byte is the one that descrambles to the marker's first.
+inline constexpr uint32_t profile_marker = 0x4650'5651;  // "QVPF", little-endian
+inline constexpr uint8_t profile_first_byte = 0x1F;
+inline constexpr uint8_t profile_table_start = 0x3B;
+inline constexpr uint8_t profile_table_step = 0x95;
+inline constexpr uint8_t profile_initial_i = 0x17;
+inline constexpr uint8_t profile_initial_j = 0xC2;
 
 // Scrambled packets.
 

@@ -80,7 +80,7 @@ private:
 
 // Finds and opens the language's file, whatever its version. False for a null or unknown language.
 [[nodiscard]] bool msg_provider_load_language(MessageProvider& provider, const LanguageInfo* language);
-[[nodiscard]] bool msg_provider_load_by_code(MessageProvider& provider, const char* language_code);
+[[nodiscard]] bool msg_provider_load_by_code(MessageProvider& provider, std::string_view language_code);
 
 // The same, but a file of an earlier version is closed again.
 [[nodiscard]] msg_load_result msg_provider_load(MessageProvider& provider, const LanguageInfo& language);

@@ -3,19 +3,16 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "utils/etc/converter_slot.h"
 #include "utils/message_arg.h"
 #include "utils/message_provider.h"
 #include "utils/os/lock.h"
 
 namespace qv {
-
-class ConverterSlot;
-class LocaleCache;
 
 // The room for a message's text, terminator included, before its arguments are filled in; also the usual room after.
 constexpr size_t message_size = 256;
@@ -30,7 +27,6 @@ public:
     explicit MessageSource(LocaleCache& locale);
     MessageSource(const MessageSource&) = delete;
     MessageSource& operator=(const MessageSource&) = delete;
-    ~MessageSource();
 
     // False when there is no room for another.
     bool add_provider(const MessageProvider& provider);
@@ -65,7 +61,7 @@ private:
 
     // Held while the converter, which has state, is at work.
     mutable CriticalSection converter_lock_;
-    std::unique_ptr<ConverterSlot> converter_;
+    mutable ConverterSlot converter_;
 };
 
 // These write the message into `out`, cut to fit and terminated, and return its length. A message that no provider

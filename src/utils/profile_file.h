@@ -48,7 +48,6 @@ private:
     bool open(Flags<file_mode> mode);
     void refresh();
     void unload();
-    size_t erase_sections(std::string_view name);
     bool write();
 
     std::string path_;

@@ -14,9 +14,6 @@ constexpr size_t env_value_size = 150;
 // Nothing when the variable is unset or empty, or when its value and a terminator need more than `size` bytes.
 [[nodiscard]] std::optional<std::string> env_get(const char* name, size_t size = env_value_size);
 
-// The path of the first file of that name in the current directory or along PATH.
-[[nodiscard]] std::optional<std::string> env_search_path(const char* file_name);
-
 // The shell's folder numbers.
 enum class special_folder : uint8_t { user_app_data = 26, common_app_data = 35 };
 

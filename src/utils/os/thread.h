@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "utils/list.h"
 #include "utils/os/handle.h"
 #include "utils/ref.h"
 
@@ -15,7 +16,7 @@ enum class thread_keep : uint8_t { no, yes };
 
 // One thread. Whoever holds a reference may use the record, and its handle, after the thread has ended and after the
 // registry has stopped.
-class ThreadRecord final : public RefCounted {
+class ThreadRecord final : public RefCounted, public ListNode {
 public:
     // Describes the calling thread.
     explicit ThreadRecord(thread_keep keep);

@@ -1,0 +1,156 @@
+#include "utils/os/thread.h"
+
+#include <windows.h>
+
+#include <process.h>
+
+#include <bit>
+
+#include "utils/os/event.h"
+#include "utils/os/lock.h"
+
+namespace qv {
+namespace {
+
+// Holds one reference to each record. Its lock lives from load to unload, and guards the storage slot too, because a
+// started thread may still be ending while the registry stops.
+class ThreadRegistry {
+public:
+    void start() {
+        const Locked guard{lock_};
+        if (start_count_++ != 0) return;
+        slot_ = TlsAlloc();
+        register_caller(thread_keep::no);
+    }
+
+    void stop() {
+        const Locked guard{lock_};
+        if (start_count_ == 0 || --start_count_ != 0) return;
+        while (const ThreadRecord* record = node_list_pop_front(records_)) refcount_release(record);
+        if (has_slot()) TlsFree(std::exchange(slot_, TLS_OUT_OF_INDEXES));
+    }
+
+    Ref<ThreadRecord> find_caller() {
+        const Locked guard{lock_};
+        return Ref{has_slot() ? static_cast<ThreadRecord*>(TlsGetValue(slot_)) : nullptr};
+    }
+
+    Ref<ThreadRecord> register_caller(thread_keep keep) {
+        Ref<ThreadRecord> record = make_ref<ThreadRecord>(keep);
+        const Locked guard{lock_};
+        if (has_slot() && TlsSetValue(slot_, record.get()) != FALSE) {
+            refcount_retain(record.get());
+            records_.prepend(*record);
+        }
+        return record;
+    }
+
+    void detach_caller() {
+        const Locked guard{lock_};
+        const Ref<ThreadRecord> record = find_caller();
+        if (!record) return;
+        TlsSetValue(slot_, nullptr);
+        if (record->keep() == thread_keep::yes) return;
+        record->unlink();
+        refcount_release(record.get());
+    }
+
+private:
+    [[nodiscard]] bool has_slot() const { return slot_ != TLS_OUT_OF_INDEXES; }
+
+    CriticalSection lock_;
+    uint32_t start_count_ = 0;
+    DWORD slot_ = TLS_OUT_OF_INDEXES;
+    NodeList<ThreadRecord> records_;
+};
+
+ThreadRegistry registry;
+
+// Lives on the starter's stack, so the new thread must leave it alone once it has set `registered`.
+struct StartBlock {
+    std::function<void()> function;
+    thread_keep keep;
+    Event registered{};
+    Ref<ThreadRecord> record{};
+};
+
+void register_and_run(StartBlock& block) {
+    const std::function<void()> function = std::move(block.function);
+    Ref<ThreadRecord> record = registry.register_caller(block.keep);
+    const bool usable = record->usable();
+    if (usable) block.record = std::move(record);
+    block.registered.set();
+    if (usable) function();
+}
+
+unsigned __stdcall thread_main(void* block) {
+    register_and_run(*static_cast<StartBlock*>(block));
+    thread_detach();
+    return 0;
+}
+
+UniqueHandle duplicate_own_handle() {
+    HANDLE process = GetCurrentProcess();
+    HANDLE thread = nullptr;
+    DuplicateHandle(process, GetCurrentThread(), process, &thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    return UniqueHandle{thread};
+}
+
+}  // namespace
+
+ThreadRecord::ThreadRecord(thread_keep keep)
+    : semaphore_{CreateSemaphoreA(nullptr, 0, 1, nullptr)},
+      handle_{duplicate_own_handle()},
+      id_{GetCurrentThreadId()},
+      keep_{keep} {}
+
+void thread_registry_init() {
+    registry.start();
+}
+
+void thread_registry_fini() {
+    registry.stop();
+}
+
+Ref<ThreadRecord> thread_current() {
+    if (Ref<ThreadRecord> record = registry.find_caller()) return record;
+    return registry.register_caller(thread_keep::no);
+}
+
+void thread_detach() {
+    registry.detach_caller();
+}
+
+Ref<ThreadRecord> thread_start(std::function<void()> function, const char* /*name*/, ThreadOptions options) {
+    StartBlock block{.function = std::move(function), .keep = options.keep};
+    if (!block.registered) return nullptr;
+
+    const UniqueHandle thread{
+        std::bit_cast<HANDLE>(_beginthreadex(nullptr, options.stack_size, thread_main, &block, 0, nullptr))};
+    if (thread) static_cast<void>(block.registered.wait(wait_forever));
+    return std::move(block.record);
+}
+
+bool thread_post(ThreadRecord& record, uint64_t word) {
+    record.posted_word_ = word;
+    return ReleaseSemaphore(record.semaphore_.get(), 1, nullptr) != FALSE;
+}
+
+uint64_t thread_record_wait(ThreadRecord& record) {
+    static_cast<void>(wait_for(record.semaphore_.get(), wait_forever));
+    return record.posted_word_;
+}
+
+uint64_t thread_wait() {
+    return thread_record_wait(*thread_current());
+}
+
+const UniqueHandle& thread_handle(const ThreadRecord& record) {
+    return record.handle_;
+}
+
+bool thread_join(const ThreadRecord& record, uint32_t timeout_ms) {
+    return wait_for(thread_handle(record).get(), timeout_ms) == wait_result::signalled;
+}
+
+}  // namespace qv
