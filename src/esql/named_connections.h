@@ -6,7 +6,8 @@
 
 namespace qv {
 
-// Fills a fresh set; false, with the error and its explanation in the SQLCA, for a malformed string. Null is empty.
+// Resets the status and fills a fresh set; null is the empty string. False, with the error and its explanation in the
+// SQLCA, when the string is malformed.
 [[nodiscard]] bool parse_connection_string(a_sqlca_context& context, a_conn_parm_set& parms, const char* text);
 
 // Connects, and makes that the current connection. An older one of the same name is disconnected without a word.

@@ -20,6 +20,11 @@ struct a_sqlca_context;
     return sqlda_variables(sqlda, std::min(sqlda.sqln, sqlda.sqld));
 }
 
+// The nullable bit and the bits above the type stay.
+inline void sqlvar_set_type(a_sqlvar& variable, int16_t type) {
+    variable.sqltype = static_cast<int16_t>((variable.sqltype & ~QV_TYPE_MASK) | type);
+}
+
 // The last step of every call that fills an output SQLDA, which may be null: corrects its indicators for the SQLCODE.
 void sqlda_adjust_after_fetch(const a_sqlca_context& context, SQLDA* sqlda);
 
