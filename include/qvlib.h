@@ -324,7 +324,16 @@ QV_ASSERT_LAYOUT(located_server, sizeof(a_located_server) == 32 && offsetof(a_lo
 /* Called once for each database of each server. Returns 0 to be called no more. */
 typedef int (*a_locate_callback)(SQLCA* sqlca, const a_located_server* server, void* user_data);
 
-/* Searches the network for TCP/IP servers, which takes some seconds. A null callback returns 0 at once. */
+enum {
+    QV_LOCATE_NUMERIC_ADDRESSES = 0x1, /* rather than host names */
+    QV_LOCATE_DATABASE_NAMES = 0x2,
+    QV_LOCATE_ADDRESSES_WITH_PORT = 0x4
+};
+
+/*
+ * Searches the network for TCP/IP servers, which takes some seconds. `options` is a sum of QV_LOCATE_... values. A null
+ * callback returns 0 at once.
+ */
 int db_locate_servers(SQLCA* sqlca, a_locate_callback callback, void* user_data);
 int db_locate_servers_ex(SQLCA* sqlca, a_locate_callback callback, void* user_data, uint32_t options);
 
@@ -336,7 +345,7 @@ enum {
     QV_CALLBACK_WAITING = 1,        /* an a_plain_callback, every 100 ms while a request waits */
     QV_CALLBACK_CALL_ENDS = 2,      /* an a_plain_callback */
     QV_CALLBACK_SERVER_MESSAGE = 7, /* an a_message_callback */
-    QV_CALLBACK_DROPPED = 8,        /* an a_text_callback with the ConnectionName; on any thread, at any time */
+    QV_CALLBACK_DROPPED = 8,        /* an a_text_callback with the ConnectionName or null; on any thread, any time */
     QV_CALLBACK_LOG_LINE = 9,       /* an a_text_callback with a line of the debug log; on any thread */
     QV_CALLBACK_SLOTS = 10          /* the indices without a name are stored, but never called */
 };

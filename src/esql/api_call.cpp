@@ -99,8 +99,7 @@ void run_deferred_drops(a_sqlca_context& context) {
 void drop_statement_record(a_sqlca_context& context, a_statement_record& statement) {
     if (c_client_connection* connection = context.current_connection()) {
         // A connection that this breaks is reported by its next request.
-        a_request_status unreported{*context.client};
-        (void)i_cs_DropStatementIfConnected(*connection, unreported, statement.handle);
+        (void)i_cs_DropStatementIfConnected(*connection, statement.handle);
     }
     statement_free(context, statement);
 }

@@ -4,10 +4,12 @@
 #include "qvlib.h"
 #include "request/cancel.h"
 #include "request/server_requests.h"
-#include "utils/version.h"
+#include "streams/app_connect.h"
 
 namespace qv {
 namespace {
+
+constexpr uint32_t builtin_provider_version = 1;
 
 const char* connection_name(const a_conn_parm_set& parms) {
     const std::optional<std::string_view> name = conn_parm_get(parms, conn_keyword::ConnectionName);
@@ -56,11 +58,15 @@ int db_fini(SQLCA* sqlca) {
 }
 
 int db_version_check(uint16_t version) {
-    return version == library_major_version;
+    return version == client_version.major;
 }
 
 int db_verify_version_10() {
-    return library_major_version;
+    return client_version.major;
+}
+
+uint32_t GetDllVersionNumber() {
+    return builtin_provider_version;
 }
 
 int db_string_connect(SQLCA* sqlca, const char* connection_string) {

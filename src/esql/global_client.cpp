@@ -5,7 +5,7 @@
 #include "parameters/conn_parms.h"
 #include "request/long_value.h"
 #include "streams/client.h"
-#include "streams/transport/net/net.h"
+#include "streams/transport/net/network.h"
 #include "streams/transport/ports.h"
 #include "utils/etc/ctype_table.h"
 #include "utils/memory.h"
@@ -75,7 +75,7 @@ bool GlobalClient::create_streams_client(uint16_t packet_size) {
     streams_ = StrmCreateClient({
         .controller = *controller,
         .ports = transport_port_factories(),
-        .hooks = presentation_hooks(),
+        .hooks = presentation_hooks,
         .host = strm_standard_host_callbacks(&client_log),
         .messages = &messages,
         .packet_size = packet_size,

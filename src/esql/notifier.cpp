@@ -7,12 +7,11 @@ namespace qv {
 namespace {
 
 constexpr uint32_t wait_step_ms = 100;
-constexpr uint64_t ms_per_second = 1000;
 
 }  // namespace
 
 bool c_request_notifier::wait(uint32_t seconds) {
-    const uint64_t deadline = seconds == no_deadline ? UINT64_MAX : tick_clock_ms() + seconds * ms_per_second;
+    const uint64_t deadline = seconds == no_deadline ? UINT64_MAX : tick_clock_ms() + uint64_t{seconds} * ms_per_second;
     for (;;) {
         const wait_result woken = event_.wait_alertably(wait_step_ms);
         if (woken == wait_result::signalled) break;

@@ -5,10 +5,10 @@
 #include "esql/api_call.h"
 #include "qvlib.h"
 #include "request/setting_requests.h"
+#include "streams/app_connect.h"
 #include "streams/streams.h"
 #include "utils/os/ansi_text.h"
 #include "utils/strings.h"
-#include "utils/version.h"
 
 namespace qv {
 namespace {
@@ -51,7 +51,7 @@ void get_property(a_sqlca_context& context, int32_t property, std::span<char> ou
     out.front() = '\0';
     switch (property) {
         case QV_GET_PEER_ADDRESS: run_if_connected(context, conn_get_property_text, out); break;
-        case QV_GET_LIBRARY_VERSION: str_copy_bounded(out, library_version_text); break;
+        case QV_GET_LIBRARY_VERSION: str_copy_bounded(out, client_version_text); break;
         default: sqlca_set_error(context.sqlca, sqlcode::invalid_parameter);
     }
 }
