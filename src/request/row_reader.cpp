@@ -12,19 +12,6 @@ row_item kind_of(const a_item& item) {
     return item.tag == item_tag::end_of_row ? row_item::end_of_row : row_item::value;
 }
 
-worker_result read_into_variable(c_client_connection& connection, a_request_status& status, a_value_item value,
-                                 const a_bind_row& variable) {
-    worker_result result = i_cs_ReadValueHeader(connection, status, value);
-    if (result != worker_result::ok) return result;
-    if (value.is_null()) return deliver_null(status, variable);
-    if (value.is_missing()) return deliver_no_data(status, variable);
-
-    result = variable.data != nullptr ? i_cs_GetValue(connection, status, value, variable.data)
-                                      : i_cs_FinishValue(connection, status, value);
-    if (result != worker_result::ok) return result;
-    return deliver_stored(connection, status, value.destination, variable, value.extent());
-}
-
 worker_result end_row_early(c_client_connection& connection, a_request_status& status, const a_item& end_of_row) {
     const worker_result result = i_cs_ReadStatusItem(connection, status, end_of_row);
     return result == worker_result::ok ? worker_result::warning : result;
@@ -97,7 +84,9 @@ worker_result i_cs_ReadOutputValue(c_client_connection& connection, a_request_st
     met = kind_of(first);
     if (met == row_item::end_of_values) return worker_result::ok;
     if (met == row_item::end_of_row) return end_row_early(connection, status, first);
-    return read_into_variable(connection, status, {.item = first, .destination = item}, item.row(row));
+    a_value_item value{.item = first, .destination = item};
+    const worker_result result = i_cs_ReadValueHeader(connection, status, value);
+    return result == worker_result::ok ? deliver_value(connection, status, value, item.row(row)) : result;
 }
 
 worker_result i_cs_ReadOutputRow(c_client_connection& connection, a_request_status& status, const a_bind_list* list) {

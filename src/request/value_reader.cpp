@@ -82,6 +82,17 @@ worker_result i_cs_FinishValue(c_client_connection& connection, a_request_status
     return i_cs_CheckSQLPres(connection, status, SQLPresReceiveEnd(connection.stream()));
 }
 
+worker_result deliver_value(c_client_connection& connection, a_request_status& status, const a_value_item& value,
+                            const a_bind_row& variable) {
+    if (value.is_null()) return deliver_null(status, variable);
+    if (value.is_missing()) return deliver_no_data(status, variable);
+
+    const worker_result result = variable.data != nullptr ? i_cs_GetValue(connection, status, value, variable.data)
+                                                          : i_cs_FinishValue(connection, status, value);
+    if (result != worker_result::ok) return result;
+    return deliver_stored(connection, status, value.destination, variable, value.extent());
+}
+
 worker_result deliver_null(a_request_status& status, const a_bind_row& variable) {
     if (variable.indicator == nullptr) return record_error(status, sqlcode::no_indicator);
     *variable.indicator = indicator_null;

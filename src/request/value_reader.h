@@ -44,6 +44,10 @@ struct a_value_item {
 [[nodiscard]] worker_result i_cs_FinishValue(c_client_connection& connection, a_request_status& status,
                                              const a_value_item& value);
 
+// Reads a value, whose header has been read, into a host variable.
+[[nodiscard]] worker_result deliver_value(c_client_connection& connection, a_request_status& status,
+                                          const a_value_item& value, const a_bind_row& variable);
+
 // These three tell a host variable what it got, and record the error or warning that goes with that.
 [[nodiscard]] worker_result deliver_null(a_request_status& status, const a_bind_row& variable);
 [[nodiscard]] worker_result deliver_no_data(a_request_status& status, const a_bind_row& variable);

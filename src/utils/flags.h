@@ -53,6 +53,12 @@ public:
     Flags<E> clear(Flags<E> flags) { return Flags<E>::from_bits(bits_.fetch_and(static_cast<Bits>(~flags.bits()))); }
     Flags<E> exchange(Flags<E> flags) { return Flags<E>::from_bits(bits_.exchange(flags.bits())); }
 
+    // Sets the flags only when none at all is set, and says whether it did.
+    [[nodiscard]] bool set_if_empty(Flags<E> flags) {
+        Bits none = 0;
+        return bits_.compare_exchange_strong(none, flags.bits());
+    }
+
 private:
     using Bits = typename Flags<E>::Bits;
     std::atomic<Bits> bits_{0};

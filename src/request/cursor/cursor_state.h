@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "qvlib.h"
+#include "request/try_vector.h"
 #include "utils/flags.h"
-#include "utils/memory.h"
 
 namespace qv {
 
@@ -51,12 +52,12 @@ enum class cursor_flag : uint32_t {
 // The open flags on which the client acts. All others pass between the application and the server untouched.
 enum class open_flag : uint32_t {
     // A reply may close all cursors of this kind at once, as at the end of a transaction.
-    closes_with_transaction = 0x1,
-    no_prefetch = 0x4,
+    closes_with_transaction = QV_OPEN_CLOSE_WITH_TRANSACTION,
+    no_prefetch = QV_OPEN_NO_PREFETCH,
     // Servers before protocol 2.6 understand neither of these two.
     extension_1 = 0x200,
     extension_2 = 0x2000,
-    forward_only = 0x4000,
+    forward_only = QV_OPEN_FORWARD_ONLY,
 };
 
 // Lives inside the cursor record. The connection points at it from the open until it is forgotten.
@@ -67,6 +68,13 @@ struct a_cursor_state {
     a_cursor_state& operator=(const a_cursor_state&) = delete;
 
     [[nodiscard]] bool is_open() const { return flags.has(cursor_flag::open); }
+
+    // Notes a move through rows that the server sent ahead.
+    void advance(int32_t rows) {
+        if (rows <= 0) return;
+        position_delta += static_cast<uint16_t>(rows);
+        flags.set(cursor_flag::position_unreported);
+    }
 
     // Copied from the statement's handle when the cursor is declared.
     uint32_t statement_id = 0;
@@ -89,8 +97,8 @@ struct a_cursor_state {
     uint16_t described_slot_count = 0;
     // The columns that travel in a row.
     uint16_t cached_column_count = 0;
-    // Null until the first layout or get data.
-    MemPtr<a_column_slot[]> slots;
+    // Empty until the first layout or get data.
+    TryVector<a_column_slot> slots;
     // The generation of the bind list that the server last received as column bindings.
     uint16_t bind_stamp = 0;
 
@@ -102,8 +110,8 @@ struct a_cursor_state {
     std::unique_ptr<a_bind_list> describe_list;
 
     std::unique_ptr<a_prefetch_cache> cache;
-    // The fetch offset that names the first cached row: 1, or 0 while the current row stays cached for get data.
-    int16_t cache_base = 1;
+    // The first cached row, if there is one, is the current row and not the next: it stays there for get data.
+    bool keeps_current_row = false;
 
     // The error of a prefetch reply, kept until a fetch reaches the row that caused it.
     std::unique_ptr<a_request_status> saved_status;

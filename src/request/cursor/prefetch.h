@@ -5,10 +5,24 @@
 #include <cstdint>
 
 #include "request/cursor/cursor_state.h"
+#include "request/worker_result.h"
 
 namespace qv {
 
-enum class worker_result : uint8_t;
+struct a_fetch_request;
+
+// Asks for more rows when that is worthwhile and the budget allows it. Asking ends the message being built, and only
+// then is `sent` true.
+[[nodiscard]] worker_result i_cs_Prefetch(c_client_connection& connection, a_request_status& status,
+                                          const a_fetch_request& request, bool& sent);
+
+// Reads the tail of a prefetch reply whose rows have all been read. An error in it is saved on the cursor.
+[[nodiscard]] worker_result i_cs_CompletePrefetch(c_client_connection& connection, a_request_status& status,
+                                                  a_cursor_state& cursor);
+
+// Gives up all that was fetched ahead for the cursor: the outstanding reply, when it is the owner, and the cached rows.
+[[nodiscard]] worker_result abandon_prefetched_rows(c_client_connection& connection, a_request_status& status,
+                                                    a_cursor_state& cursor);
 
 // Reads the cursor's outstanding prefetch reply into its cache and clears the prefetch owner. An error in the reply is
 // saved on the cursor, so only a lost connection or a cancel gives anything but ok and touches `status`.

@@ -56,8 +56,7 @@ void CachedValue::release(PrefetchBudget& budget) {
 a_prefetch_cache::~a_prefetch_cache() {
     // A failing connection destroys the cache in the middle of a row.
     if (free_rows() > 0) release_incoming();
-    while (drop_first()) {
-    }
+    drop_all();
     budget_.refund(charged_);
 }
 
@@ -91,6 +90,10 @@ bool a_prefetch_cache::drop_first() {
     first_ = first_ + 1 == capacity_ ? 0 : first_ + 1;
     --filled_;
     return true;
+}
+
+void a_prefetch_cache::drop_all() {
+    while (filled_ > 0) drop_first();
 }
 
 // One cell more than the rows need stands for the cache's own record in the budget.

@@ -4,11 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
 
 #include "request/cursor/prefetch_budget.h"
+#include "request/sqlcode.h"
+#include "request/sqlstate.h"
 #include "utils/bytes.h"
 #include "utils/flags.h"
 #include "utils/memory.h"
@@ -17,8 +17,8 @@ namespace qv {
 
 // The outcome that the server attached to one row.
 struct RowStatus {
-    int32_t code = 0;
-    std::array<char, 5> state{};
+    sqlcode code = sqlcode::ok;
+    a_sqlstate state{};
 };
 
 enum class cell_flag : uint8_t { null = 1, out_of_line = 2, no_value = 8, blank_padded = 16 };
@@ -81,6 +81,7 @@ public:
     [[nodiscard]] CachedRow first_row() { return row_at(0); }
     // False when nothing is cached.
     bool drop_first();
+    void drop_all();
 
     // The empty row that is filled next; there must be a free one. Once filled it is either appended or released.
     [[nodiscard]] CachedRow incoming_row() { return row_at(filled_); }
