@@ -1,8 +1,11 @@
 #include "parameters/conn_string.h"
 
+#include <windows.h>
+
+#include <cstring>
+
 #include "parameters_fixture.h"
 #include "support/environment.h"
-#include "utils/dsn_store.h"
 
 namespace qv::test {
 namespace {
@@ -106,13 +109,13 @@ TEST(ConnSources, AFaultyDataSourceIsNamed) {
 }
 
 TEST(ConnSources, AnOdbcDataSourceHidesAFileDataSource) {
-    const std::string name = unique_name("source");
-    DsnStore store{"odbc.ini", odbc_config_mode::user};
-    ASSERT_TRUE(store.put_section({name, {{"UserID", "odbc"}, {"PWD", "a;b"}}}));
+    use_private_registry();
+    for (const auto& [key, value] : {std::pair{"UserID", "usr"}, {"PWD", "a;b"}}) {
+        RegSetKeyValueA(HKEY_CURRENT_USER, R"(Software\ODBC\ODBC.INI\d)", key, REG_SZ, value, std::strlen(value) + 1);
+    }
     write_file("f.dsn", "[ODBC]\nENG=file");
 
-    EXPECT_EQ(reparsed("FILEDSN=f.dsn;DSN=" + name), "UID=odbc;PWD='a;b';DSN=" + name + ";FILEDSN=f.dsn");
-    EXPECT_TRUE(store.remove_section(name));
+    EXPECT_EQ(reparsed("FILEDSN=f.dsn;DSN=d"), "UID=usr;PWD='a;b';DSN=d;FILEDSN=f.dsn");
 }
 
 }  // namespace
