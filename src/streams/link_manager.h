@@ -1,7 +1,7 @@
 // The link manager owns a streams client's ports and stream connections, and does their periodic work.
 //
 // Any thread may call it. The lists lock guards the active and the closed list, the liveness schedule, the link
-// options and the message callback; the start lock guards the start list. Neither is taken under the other.
+// options and the message callback; the start lock guards the start list.
 #pragma once
 
 #include <array>
@@ -31,7 +31,6 @@ enum class link_connect_result : uint8_t {
     connected = 0,
     failed = 1,     // with an error text, when there is one to give
     no_server = 2,  // nobody answered; there is no error text
-    out_of_memory = 6,
     bad_comm_links = 10,
 };
 
@@ -109,12 +108,11 @@ private:
     };
 
     void shutdown();
-    void remove_active(c_strm_sconn& connection);
     void start_new_connections();
     void run_liveness_if_due();
-    bool reap_closed();
+    void reap_closed();
     void take_reapable(NodeList<c_strm_sconn>& doomed);
-    bool destroy(NodeList<c_strm_sconn>& doomed);
+    bool destroy(NodeList<c_strm_sconn>& doomed) const;
 
     c_strm_client& client_;
     const PortContext port_context_;

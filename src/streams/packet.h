@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "utils/bytes.h"
 #include "utils/flags.h"
 
 namespace qv {
@@ -72,6 +73,13 @@ constexpr uint8_t* strm_pkt_begin(uint8_t* header, packet_type type, PacketFlags
     strm_pkt_set_length(header, body);
     return body;
 }
+
+// Empty for a packet that is no longer than its header.
+[[nodiscard]] MutableBytes strm_pkt_body(MutableBytes packet);
+
+// In place, on a whole packet whose header is final.
+void strm_scramble_packet(MutableBytes packet);
+void strm_unscramble_packet(MutableBytes packet);
 
 // The body of a data packet is a run of items: a length byte and that many bytes, of which the first is a tag. From
 // this length byte on, an item is only the announcement of a long value and has just its tag.

@@ -23,11 +23,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "parameters/encryption_spec.h"
 #include "streams/app_connect.h"
 #include "streams/buffer/pool.h"
+#include "streams/compression.h"
 #include "streams/host.h"
 #include "streams/notifier.h"
 #include "streams/packet.h"
@@ -44,7 +46,6 @@
 namespace qv {
 
 struct a_long_value_state;
-class a_strm_compress_state;
 class c_strm_link_mgr;
 
 // It only ever rises. From `closed` on nothing is sent or read.
@@ -141,6 +142,7 @@ public:
     // Terms, settled on the request thread while connecting.
 
     [[nodiscard]] app_connect_result exchange_app_connect(const AppConnect& request, AppConnect& reply);
+    [[nodiscard]] bool verify_app_connect(Bytes record) const;
 
     // False when TLS cannot be set up, which leaves the connection without encryption: the caller must close it.
     [[nodiscard]] bool set_encryption(const c_encryption_spec& spec);
@@ -251,18 +253,20 @@ private:
     // Whether a reader that finds nothing is going to wait for the `data` indicator.
     enum class if_empty : bool { give_up, await };
 
-    void raise_state(sconn_state state);
+    enum class delivery : uint8_t { queued, compression_off, not_inflatable, inflate_failed };
+
+    [[nodiscard]] bool over_shared_memory() const { return port_.protocol_id() == link_protocol::shared_memory; }
     void settle_reason();
-    [[nodiscard]] bool note_loss();
+    bool note_loss();
     void log_loss(uint32_t code);
 
     [[nodiscard]] stream_result make_room(size_t size, packet_type type, scrambling scramble);
     [[nodiscard]] stream_result new_packet(packet_type type, scrambling scramble);
-    [[nodiscard]] PacketBuffer get_send_buffer();
+    [[nodiscard]] PacketSource packet_source();
     [[nodiscard]] stream_result send_packet(PacketFlags added_flags);
     [[nodiscard]] bool finish_packet(PacketFlags added_flags);
     [[nodiscard]] stream_result put_finished_packets();
-    [[nodiscard]] stream_result put_packet(PacketBuffer& packet);
+    [[nodiscard]] put_result put_data_packet(PacketBuffer& packet);
     [[nodiscard]] put_result put(PacketBuffer& packet, room_notice notice);
     [[nodiscard]] PacketBuffer header_only_packet(packet_type type, PacketFlags flags);
     void forget_resolved_refusal();
@@ -270,25 +274,28 @@ private:
 
     [[nodiscard]] bool on_data_packet(PacketBuffer packet);
     [[nodiscard]] bool on_app_connect_reply(PacketBuffer packet);
-    [[nodiscard]] std::optional<stream_indicator> deliver(PacketBuffer packet, std::optional<msg>& complaint);
+    [[nodiscard]] delivery enqueue(PacketBuffer packet);
+    [[nodiscard]] stream_indicator note_arrival(PacketFlags flags);
     [[nodiscard]] stream_result prepare_to_read();
-    [[nodiscard]] stream_result advance();
+    [[nodiscard]] stream_result ensure_current_packet();
     [[nodiscard]] stream_result skip_to_message_end(skip_mode mode, if_empty reader);
-    [[nodiscard]] bool take_packet(PacketFlags wanted, if_empty reader);
+    template <class Wanted>
+    [[nodiscard]] bool take_packet(Wanted wanted, if_empty reader);
     void make_current(PacketBuffer packet);
     [[nodiscard]] bool current_has(packet_flag flag) const { return current_flags_.has(flag); }
 
     [[nodiscard]] bool send_cancel();
+    [[nodiscard]] bool cancel_under_way();
     [[nodiscard]] stream_result wait_cancel_ack();
 
     [[nodiscard]] LivenessStep check_network_liveness(int64_t now);
     void send_liveness(int64_t now);
     void drop_for_dead_peer(log_sink sink);
 
+    [[nodiscard]] app_connect_result send_app_connect(AppConnect request);
     [[nodiscard]] std::optional<std::vector<uint8_t>> await_app_connect_reply();
     void adopt_packet_size(uint16_t size);
     [[nodiscard]] bool init_compression(uint16_t threshold);
-    void reset_compression();
 
     // Every buffer below goes back to the pool, and the transport uses the notifier, so these two come first.
     c_strm_buffer_pool pool_;

@@ -14,7 +14,14 @@ inline constexpr uint8_t profile_table_step = 0x95;
 inline constexpr uint8_t profile_initial_i = 0x17;
 inline constexpr uint8_t profile_initial_j = 0xC2;
 
-// Scrambled packets.
+// Scrambled packets. Everything derives from the packet's type, its flags and the length of its body.
+[[nodiscard]] constexpr uint32_t packet_scramble_seed(uint8_t type, uint8_t flags, uint16_t length) {
+    return uint32_t{type} << 24 | uint32_t{flags} << 16 | length;
+}
+[[nodiscard]] constexpr uint16_t packet_scramble_key(uint8_t type, uint8_t flags, uint16_t length) {
+    return static_cast<uint16_t>((type << 8 | flags) ^ length);
+}
+inline constexpr int packet_scramble_rotation = 5;  // bits, to the left
 
 // The EncryptedPassword parameter. It hides a password from a glance only; the tool that writes it needs these bytes.
 inline constexpr std::array<uint8_t, 14> encrypted_password_table{0x5B, 0xE2, 0x17, 0x9C, 0x46, 0xD1, 0x28,

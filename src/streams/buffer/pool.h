@@ -58,7 +58,7 @@ public:
     void reclaim_dead_peers();
 
     // Root pools: lets the peer table drop its dead entries.
-    void reap_peers();
+    void reap_peers() const;
 
 private:
     struct FreeList {
@@ -67,9 +67,11 @@ private:
     };
 
     [[nodiscard]] FreeList& free_list(buffer_storage storage) { return free_[to_underlying(storage)]; }
+    [[nodiscard]] c_strm_buffer_pool& root();
+    [[nodiscard]] PeerProcessTable* existing_peer_table() const;
     [[nodiscard]] c_strm_buffer* take_free(buffer_storage storage);
     [[nodiscard]] c_strm_buffer* take_or_grow(buffer_storage storage);
-    void grow(buffer_storage storage);
+    [[nodiscard]] c_strm_buffer* grow(buffer_storage storage);
 
     c_strm_buffer_pools& set_;
     const size_t limit_;
@@ -84,6 +86,16 @@ private:
 
     mutable CriticalSection lock_;
     std::array<FreeList, 2> free_;
+};
+
+// Where a connection gets buffers that suit its transport.
+struct PacketSource {
+    c_strm_buffer_pool& pool;
+    buffer_storage storage = buffer_storage::heap;
+    uint16_t header_offset = 0;
+
+    // Null when no buffer can be had.
+    [[nodiscard]] PacketBuffer get() const;
 };
 
 // The root pools of one streams client. They live as long as the set.

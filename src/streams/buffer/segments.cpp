@@ -1,0 +1,65 @@
+#include "streams/buffer/segments.h"
+
+#include <limits>
+#include <utility>
+
+namespace qv {
+namespace {
+
+constexpr size_t usual_segment_size = 12288;
+constexpr size_t large_segment_unit = 1024;
+
+size_t segment_size_for(size_t request) {
+    return request < usual_segment_size ? usual_segment_size : (request / large_segment_unit + 1) * large_segment_unit;
+}
+
+}  // namespace
+
+std::unique_ptr<c_strm_buffer_segment> c_strm_buffer_segment::create(size_t request, buffer_storage storage) {
+    const size_t size = segment_size_for(request);
+    if (size > std::numeric_limits<uint16_t>::max()) return nullptr;
+    auto segment = try_new<c_strm_buffer_segment>();
+    if (!segment) return nullptr;
+
+    segment->size_ = static_cast<uint16_t>(size);
+    if (storage == buffer_storage::heap) {
+        segment->heap_ = try_alloc_array<uint8_t>(size);
+    } else {
+        segment->section_ = c_strm_shm_mem::Create(nullptr, segment->size_);
+        if (segment->section_) segment->view_ = SectionView{segment->section()};
+    }
+    return segment->base() != nullptr ? std::move(segment) : nullptr;
+}
+
+std::optional<uint16_t> c_strm_buffer_segment::take(size_t count) {
+    if (count > size() - used_) return std::nullopt;
+    return std::exchange(used_, static_cast<uint16_t>(used_ + count));
+}
+
+a_strm_buffer_wire_ref c_strm_buffer_ref::get_wire_ref() const {
+    if (segment == nullptr) return {};
+    return {.section_handle = shm_wire_handle(segment->section()), .offset = offset};
+}
+
+std::optional<c_strm_buffer_ref> c_strm_buffer_segments::allocate(size_t count, buffer_storage storage) {
+    if (count == 0) return c_strm_buffer_ref{};
+    if (const auto reference = take_from_newest(count, storage)) return reference;
+
+    // Made outside the lock, since a failing allocation calls back into the streams layer.
+    auto segment = c_strm_buffer_segment::create(count, storage);
+    if (!segment) return std::nullopt;
+    const Locked guard{lock_};
+    segments_.append(*segment.release());
+    return take_from_newest(count, storage);
+}
+
+std::optional<c_strm_buffer_ref> c_strm_buffer_segments::take_from_newest(size_t count, buffer_storage storage) {
+    const Locked guard{lock_};
+    c_strm_buffer_segment* newest = segments_.last();
+    if (newest == nullptr || newest->storage() != storage) return std::nullopt;
+    const std::optional<uint16_t> offset = newest->take(count);
+    if (!offset) return std::nullopt;
+    return c_strm_buffer_ref{.segment = newest, .offset = *offset};
+}
+
+}  // namespace qv

@@ -1,0 +1,122 @@
+// The stream connection's receiving half on the request's thread: reading and skipping messages.
+#include "streams/sconn.h"
+
+namespace qv {
+
+void c_strm_sconn::make_current(PacketBuffer packet) {
+    current_ = std::move(packet);
+    current_flags_ = current_ ? strm_pkt_flags(current_->header()) : PacketFlags{};
+    unread_ = current_ ? strm_pkt_body(current_->packet()) : Bytes{};
+}
+
+// Makes one queued packet after the other current until `wanted` holds; false, with none current, when it never does.
+// An awaited acknowledgement always stops the search: another thread may have cancelled since the caller looked.
+template <class Wanted>
+bool c_strm_sconn::take_packet(Wanted wanted, if_empty reader) {
+    const Locked guard{state_lock_};
+    for (make_current(received_.pop()); current_; make_current(received_.pop())) {
+        if (wanted() || (current_has(packet_flag::cancel_acknowledged) && flow_.has(flow_flag::cancel_sent))) {
+            return true;
+        }
+    }
+    // Under the same lock as the search, or the packet that the reader waits for could slip in unannounced.
+    reader_waits_ |= reader == if_empty::await;
+    return false;
+}
+
+stream_result c_strm_sconn::ensure_current_packet() {
+    if (is_closed()) return stream_result::closed;
+    if (const stream_result result = wait_cancel_ack(); result != stream_result::ok) return result;
+    if (skip_pending_) {
+        const stream_result result = skip_to_message_end(skip_mode::current_message, if_empty::await);
+        if (result == stream_result::rest_pending) return stream_result::nothing_received;
+        if (result != stream_result::ok) return result;
+    }
+    if (!unread_.empty()) return stream_result::ok;
+
+    const auto worth_reporting = [this] {
+        return !unread_.empty() ||
+               (current_has(packet_flag::end_of_message) &&
+                strm_pkt_type(current_->header()) == packet_type::tds_data &&
+                current_->packet_length() == long_header_size);
+    };
+    if (!take_packet(worth_reporting, if_empty::await)) return stream_result::nothing_received;
+    return current_has(packet_flag::cancel_acknowledged) ? wait_cancel_ack() : stream_result::ok;
+}
+
+// An empty packet that ends a message holds no item, so reading goes on behind it.
+stream_result c_strm_sconn::prepare_to_read() {
+    stream_result result = ensure_current_packet();
+    while (result == stream_result::ok && unread_.empty()) result = ensure_current_packet();
+    return result;
+}
+
+stream_result c_strm_sconn::get_packet(PacketInfo& info) {
+    const stream_result result = ensure_current_packet();
+    if (result != stream_result::ok) return result;
+    info = {.type = strm_pkt_type(current_->header()),
+            .flags = current_flags_,
+            .length = current_->packet_length(),
+            .unread = unread_};
+    return result;
+}
+
+stream_result c_strm_sconn::skip_message(skip_mode mode) {
+    return is_closed() ? stream_result::closed : skip_to_message_end(mode, if_empty::give_up);
+}
+
+stream_result c_strm_sconn::skip_to_message_end(skip_mode mode, if_empty reader) {
+    skip_pending_ = false;
+    stream_result result = wait_cancel_ack();
+    const auto ends_message = [this] { return current_has(packet_flag::end_of_message); };
+    const bool current_counts = mode == skip_mode::current_message || !unread_.empty();
+
+    if (result == stream_result::ok && !(current_counts && ends_message())) {
+        if (!take_packet(ends_message, reader)) {
+            skip_pending_ = true;
+            return stream_result::rest_pending;
+        }
+        result = wait_cancel_ack();
+    }
+    if (result == stream_result::ok) make_current(nullptr);
+    return result == stream_result::nothing_received ? stream_result::rest_pending : result;
+}
+
+// `ok` when no cancel is under way.
+stream_result c_strm_sconn::wait_cancel_ack() {
+    if (!cancel_under_way()) return stream_result::ok;
+
+    const auto acknowledges = [this] { return current_has(packet_flag::cancel_acknowledged); };
+    if (!acknowledges() && !take_packet(acknowledges, if_empty::await)) return stream_result::nothing_received;
+
+    discard_unsent();
+    {
+        const Locked guard{state_lock_};
+        next_begins_message_ = true;
+        if (compression_) compression_->reset();
+    }
+    flow_.clear(flow_flag::cancel_sent);
+    // Whatever of the acknowledging message has not arrived yet is left to the next read to discard.
+    static_cast<void>(skip_to_message_end(skip_mode::current_message, if_empty::give_up));
+    return stream_result::cancelled;
+}
+
+// While a cancel is being put its flag is only provisional, so a set flag is read again under the send lock.
+bool c_strm_sconn::cancel_under_way() {
+    if (!flow_.has(flow_flag::cancel_sent)) return false;
+    const Locked guard{send_lock_};
+    return flow_.has(flow_flag::cancel_sent);
+}
+
+bool c_strm_sconn::at_message_end() const {
+    return !is_closed() && unread_.empty() && current_has(packet_flag::end_of_message);
+}
+
+bool c_strm_sconn::message_ready() const {
+    if (is_closed()) return false;
+    if (!unread_.empty() && current_has(packet_flag::end_of_message)) return true;
+    const Locked guard{state_lock_};
+    return received_.holds_message_end();
+}
+
+}  // namespace qv
