@@ -164,7 +164,7 @@ void ServerSearch::try_port(c_strm_pconn& port, std::string_view link_params, co
     if (!attempt_.error.empty()) error_ = attempt_.error;
     if (!attempt_.connection) attempt_.address.clear();
     if (!settled() && result != transport_result::ok && result != transport_result::not_found) {
-        error_ = strm_msg_text(msg::link_connect_failed, protocol_name);
+        error_ = strm_msg_text(msg::link_attempt_failed, protocol_name);
     }
     if (strm_log_enabled(log_)) log_attempt(protocol_name);
 }

@@ -52,11 +52,6 @@ std::string unused_trace_path(std::string_view directory) {
     return path;
 }
 
-std::string version_text(const ProductVersion& version) {
-    return std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' + std::to_string(version.patch) +
-           '.' + std::to_string(version.build);
-}
-
 }  // namespace
 
 void c_strm_pktdump::open(std::string_view directory) {
@@ -84,7 +79,7 @@ void c_strm_pktdump::write_text(std::string_view text) {
 
 void c_strm_pktdump::dump_connection_info(std::string_view peer_address) {
     if (!is_open()) return;
-    std::string note = "TWL Version: " + version_text(client_version);
+    std::string note = "TWL Version: " + std::string{client_version_text};
     note.append("\n\tPort: ").append(strm_protocol_name(protocol_));
     if (peer_address.empty()) {
         note.append(", Local Connection");

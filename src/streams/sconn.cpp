@@ -173,7 +173,7 @@ void c_strm_sconn::open_trace(std::string_view directory) {
 }
 
 void c_strm_sconn::trace_error(std::string_view label, int code) {
-    if (state_ < sconn_state::aborting) strm_log_msg_if_enabled(log().get(), msg::stream_function_failed, label, code);
+    if (state_ < sconn_state::aborting) strm_log_msg_if_enabled(log().get(), msg::operation_failed, label, code);
     if (trace_.is_open()) trace_.write_text("function " + std::string{label} + " code " + std::to_string(code));
 }
 
