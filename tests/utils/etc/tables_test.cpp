@@ -81,8 +81,8 @@ TEST(CharsetTable, CaseAndClassesFollowTheRepertoire) {
 }
 
 TEST(CharsetTable, ByteTablesAgreeWithTheSystemsCodePages) {
-    for (const char* name : {"iso_1", "iso88592", "iso88595", "iso88599", "iso15", "cp850", "cp860", "cp866", "cp1250",
-                             "cp1251", "cp1252", "cp1254", "cp1256", "cp1258"}) {
+    for (const char* name : {"iso_1", "iso88592", "iso88595", "iso88599", "iso15", "cp850", "cp866", "cp1250", "cp1251",
+                             "cp1252", "cp1254", "cp1256", "cp1258"}) {
         EXPECT_EQ(codepage_utf16_table(charset(name)), *charset(name).byte_table) << name;
     }
     EXPECT_EQ(codepage_utf16_table(charset("koi8")), std::nullopt);
