@@ -21,6 +21,8 @@ struct DateNameSet {
     std::array<std::string, months_per_year> short_months;
     std::array<std::string, 2> am_pm;
     std::array<std::string, 2> short_am_pm;
+
+    friend bool operator==(const DateNameSet&, const DateNameSet&) = default;
 };
 
 // The built-in names, which are short enough for this to allocate nothing.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "utils/flags.h"
@@ -14,6 +15,12 @@ namespace {
 
 constexpr size_t first_buffer_size = 1024;
 
+// An answer that leaves room for no more than these may have been cut.
+constexpr size_t list_terminators = 2;
+
+// Wine's installer answers with nothing where Windows' cuts, so an empty answer is believed only with this much room.
+constexpr size_t ample_buffer_size = 64 * first_buffer_size;
+
 class InstallerLibrary final : public OdbcConfig {
 public:
     [[nodiscard]] bool load() {
@@ -25,16 +32,19 @@ public:
     }
 
     std::optional<std::string> read(const char* section, const char* key, const char* file) const override {
-        for (size_t size = first_buffer_size; size <= INT_MAX; size *= 2) {
+        for (size_t size = first_buffer_size; size <= INT_MAX;) {
             const MemPtr<char[]> buffer = try_alloc_array<char>(size);
             if (!buffer) break;
             const int count = get_string_(section, key, "", buffer.get(), static_cast<int>(size), file);
-            if (count <= 0) return std::string{};
+            const auto length = static_cast<size_t>(std::max(count, 0));
 
-            // A cut value leaves room for one terminator, a cut list for two.
-            const auto length = static_cast<size_t>(count);
-            if (length + 2 < size)
+            if (length + list_terminators >= size) {
+                size *= 2;
+            } else if (length == 0 && size < ample_buffer_size) {
+                size = ample_buffer_size;
+            } else {
                 return key != nullptr ? std::string{buffer.get()} : std::string{buffer.get(), length};
+            }
         }
         return std::nullopt;
     }
