@@ -108,14 +108,16 @@ TEST_F(AppConnectExchange, FailsWithoutAValidReply) {
     const std::vector<Case> cases{
         {{}, {failure("sconn::receive", 4)}},
         {{data_packet(hex("0101")), good}, {failure("sconn::receive", 0)}},
-        {{good, hex("19010005 00")}, {}},
+        {{good, hex("19010005 00")}, {line(msg::app_connect_not_scrambled)}},
         {{app_connect_packet(record_of({.packet_size = 1}))},
          {"Max packet size invalid", failure("StrmVerifyAppConnectPkt", 0)}},
         {{app_connect_packet(record_of({.echo = 1}))}, {failure("StrmVerifyAppConnectPkt2", 0)}},
     };
     for (const Case& with : cases) {
         auto [connection, link] = streams.open();
-        for (const Packet& answer : with.answers) link.deliver(answer);
+        link.on_put = [&with, &link = link](const Packet&) {
+            for (const Packet& answer : with.answers) link.deliver(answer);
+        };
         take_log();
         AppConnect reply;
         EXPECT_EQ(StrmSendAppConnect(connection, {}, reply), no_valid_reply);
