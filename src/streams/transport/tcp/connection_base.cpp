@@ -1,0 +1,88 @@
+#include "streams/transport/tcp/connection_base.h"
+
+#include <string>
+#include <utility>
+
+#include "streams/transport/net/address_text.h"
+#include "streams/transport/tcp/port.h"
+#include "utils/message_ids.h"
+
+namespace qv {
+namespace {
+
+constexpr size_t logged_peer_length = 15;
+
+void tcp_set_buffer_sizes(const TcpOperation& operation, const c_net_socket& socket) {
+    const PortLog& log = operation.log;
+    if (const std::optional<uint32_t> size = operation.options.receive_buffer_size) {
+        if (!socket.set_option(SOL_SOCKET, SO_RCVBUF, *size)) log.write(msg::tcp_receive_buffer_refused);
+        if (socket.get_option(SOL_SOCKET, SO_RCVBUF) != size) log.write(msg::tcp_receive_buffer_differs);
+    }
+    if (const std::optional<uint32_t> size = operation.options.send_buffer_size) {
+        if (!socket.set_option(SOL_SOCKET, SO_SNDBUF, *size)) log.write(msg::tcp_send_buffer_refused);
+        const std::optional<uint32_t> granted = socket.get_option(SOL_SOCKET, SO_SNDBUF);
+        if (!granted) {
+            tcp_log_failed_call(log, "getsockopt()", socket);
+        } else if (granted != size) {
+            log.write(msg::tcp_send_buffer_differs);
+        }
+    }
+}
+
+}  // namespace
+
+c_strm_tcp_conn_base::c_strm_tcp_conn_base(const TcpOperation& operation, c_net_socket socket, const c_net_addr& peer)
+    : c_strm_conn{operation.port.context().pools.default_pool(), {link_protocol::tcpip, to_text(peer)}},
+      port_{operation.port},
+      socket_{std::move(socket)},
+      local_port_{socket_.local_addr().get_port()},
+      peer_port_{peer.get_port()} {
+    set_trace(operation.log.client);
+    set_timeout(operation.options.timeout_seconds);
+    tcp_set_buffer_sizes(operation, socket_);
+}
+
+bool c_strm_tcp_conn_base::send_without_delay() const {
+    return socket_.set_option(IPPROTO_TCP, TCP_NODELAY, 1);
+}
+
+void c_strm_tcp_conn_base::close() {
+    if (closing_.exchange(true)) return;
+    put_blocking(nullptr);
+    socket_.shutdown(shutdown_direction::both);
+    interrupt_receiving();
+
+    strm_debug_message(port_.logger(), trace().get(), msg::transport_connection_closed);
+    set_trace(nullptr);
+    mark_closed();
+}
+
+bool c_strm_tcp_conn_base::take_received(Bytes bytes) {
+    ByteReader input{bytes};
+    while (PacketBuffer packet = framer_.next_packet(input, pool())) {
+        if (!deliver(std::move(packet))) return false;
+    }
+    const std::optional<FramingFault>& fault = framer_.fault();
+    if (fault) report_fault(*fault);
+    return !fault;
+}
+
+void c_strm_tcp_conn_base::report_fault(const FramingFault& fault) {
+    if (fault.why == FramingFault::reason::no_buffer) return report_end_of_link(WSAENOBUFS);
+
+    // First, because an owner that hears of the error drops its log.
+    const std::string peer = port_.address_text(peer_address()).substr(0, logged_peer_length);
+    log_malformed_stream(peer.empty() ? "localhost" : peer, fault);
+    report_end_of_link(malformed_stream_error);
+}
+
+void c_strm_tcp_conn_base::report_end_of_link(uint32_t error) {
+    framer_.discard();
+    if (const auto owner = this->owner()) owner->accept_error(error);
+}
+
+void c_strm_tcp_conn_base::log_failed_call(std::string_view call, uint32_t error) const {
+    strm_debug_message(port_.logger(), trace().get(), msg::socket_call_failed, call, error);
+}
+
+}  // namespace qv

@@ -1,0 +1,66 @@
+// What the two kinds of TCP/IP connection have in common: all that does not depend on how the socket is driven.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "streams/transport/tcp/operation.h"
+#include "streams/transport/tcp/packet_framer.h"
+#include "streams/transport_connection.h"
+
+namespace qv {
+
+class c_strm_tcp_conn_base : public c_strm_conn {
+public:
+    // Must succeed before the connection is handed to its owner.
+    [[nodiscard]] virtual bool prepare() = 0;
+
+    // The end of the link is reported to the owner without waiting for the peer to close its side.
+    void close() final;
+
+    [[nodiscard]] uint16_t local_port() const final { return local_port_; }
+    [[nodiscard]] uint16_t peer_port() const final { return peer_port_; }
+
+protected:
+    // One read takes this much, which is many packets of the usual size.
+    static constexpr size_t read_size = max_packet_size;
+
+    // The socket is connected to `peer`. The port outlives the connection.
+    c_strm_tcp_conn_base(const TcpOperation& operation, c_net_socket socket, const c_net_addr& peer);
+
+    // Switches off the delay by which the system gathers small sends.
+    bool send_without_delay() const;
+
+    // The next two run on one thread at a time.
+
+    // Takes what a read gave. False when receiving is over; a fault in the bytes has then been reported.
+    [[nodiscard]] bool take_received(Bytes bytes);
+    void report_end_of_link(uint32_t error);
+
+    // From the start of close() on. Whatever then ends the receiving counts as an orderly close.
+    [[nodiscard]] bool closing() const { return closing_; }
+
+    void log_failed_call(std::string_view call, uint32_t error) const;
+
+    tcp_pconn& port_;
+    c_net_socket socket_;
+
+private:
+    // False when no more packets are wanted.
+    [[nodiscard]] virtual bool deliver(PacketBuffer packet) = 0;
+    virtual void log_malformed_stream(std::string_view peer, const FramingFault& fault) const = 0;
+
+    // Makes the receiving side notice, on its own thread, that the socket has been shut down.
+    virtual void interrupt_receiving() = 0;
+
+    void report_fault(const FramingFault& fault);
+
+    const uint16_t local_port_;
+    const uint16_t peer_port_;
+    std::atomic<bool> closing_ = false;
+    PacketFramer framer_;
+};
+
+}  // namespace qv

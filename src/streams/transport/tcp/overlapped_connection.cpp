@@ -1,0 +1,125 @@
+#include "streams/transport/tcp/overlapped_connection.h"
+
+#include <utility>
+
+#include "streams/transport/tcp/port.h"
+#include "utils/message_ids.h"
+#include "utils/os/clock.h"
+
+namespace qv {
+namespace {
+
+constexpr uint32_t orderly_close = WSAECONNRESET;
+constexpr uint64_t completion_wait_limit_ms = 1000;
+constexpr uint32_t completion_poll_ms = 1;
+
+}  // namespace
+
+c_strm_tcp_async_conn::c_strm_tcp_async_conn(const TcpOperation& operation, c_net_socket socket, const c_net_addr& peer)
+    : c_strm_tcp_conn_base{operation, std::move(socket), peer},
+      receiving_{try_make_ref<ReceiveOperation>([this](uint32_t error, size_t count) { on_received(error, count); })},
+      sending_{make_ref<OverlappedOperation>([this](uint32_t error, size_t) { on_sent(error); })} {
+    send_without_delay();
+}
+
+c_strm_tcp_async_conn::~c_strm_tcp_async_conn() {
+    if (!receiving_) return;
+
+    // Before the socket goes: a handler that is running may still post a receive on it.
+    receiving_->detach();
+    sending_->detach();
+    close();
+    socket_.close();
+    await_completions();
+}
+
+void c_strm_tcp_async_conn::await_completions() {
+    const uint64_t start = tick_clock_ms();
+    for (OverlappedOperation* operation : std::initializer_list<OverlappedOperation*>{receiving_.get(), sending_.get()}) {
+        while (!operation->settle() && tick_clock_ms() - start <= completion_wait_limit_ms) {
+            sleep_alertable_ms(completion_poll_ms);
+        }
+    }
+}
+
+bool c_strm_tcp_async_conn::is_closed() const {
+    return c_strm_conn::is_closed() && !receiving_->outstanding() && !sending_->outstanding();
+}
+
+void c_strm_tcp_async_conn::wait_io() {
+    sleep_alertable_ms(0);
+}
+
+transport_result c_strm_tcp_async_conn::receive() {
+    if (!receiving_->outstanding()) post_receive();
+    return transport_result::ok;
+}
+
+void c_strm_tcp_async_conn::post_receive() {
+    uint32_t error = 0;
+    while ((error = receiving_->begin_receive(socket_, receiving_->bytes)) == WSAEWOULDBLOCK && !closing()) wait_io();
+    if (error != 0) return end_receiving(error);
+
+    // A close on another thread may have looked for this receive just before it was there.
+    if (closing()) interrupt_receiving();
+}
+
+void c_strm_tcp_async_conn::interrupt_receiving() {
+    receiving_->cancel(socket_);
+}
+
+void c_strm_tcp_async_conn::on_received(uint32_t error, size_t count) {
+    if (error != 0 || count == 0) return end_receiving(error);
+    if (take_received(Bytes{receiving_->bytes}.first(count))) post_receive();
+}
+
+void c_strm_tcp_async_conn::end_receiving(uint32_t error) {
+    report_end_of_link(error == 0 || closing() ? orderly_close : error);
+}
+
+bool c_strm_tcp_async_conn::deliver(PacketBuffer packet) {
+    if (const auto owner = this->owner()) owner->on_packet(std::move(packet));
+    return true;
+}
+
+void c_strm_tcp_async_conn::log_malformed_stream(std::string_view peer, const FramingFault& /*fault*/) const {
+    if (const auto owner = this->owner()) {
+        strm_debug_message(port_.logger(), owner->log().get(), msg::malformed_packet_stream, peer, "");
+    }
+}
+
+transport_result c_strm_tcp_async_conn::put(PacketBuffer& packet) {
+    const c_net_socket::Count sent = socket_.send_all(packet->packet());
+    if (!sent) {
+        log_failed_call("send()", socket_.last_error());
+        return transport_result::failed;
+    }
+    return *sent == packet->packet().size() ? transport_result::ok : send_rest(packet, *sent);
+}
+
+transport_result c_strm_tcp_async_conn::send_rest(PacketBuffer& packet, size_t sent) {
+    packet_being_sent_ = std::move(packet);
+    if (const uint32_t error = sending_->begin_send(socket_, packet_being_sent_->packet().subspan(sent))) {
+        log_failed_call("WSASend()", error);
+        packet = std::move(packet_being_sent_);
+        return transport_result::failed;
+    }
+    wait_io();
+    return transport_result::pending;
+}
+
+void c_strm_tcp_async_conn::on_sent(uint32_t error) {
+    PacketBuffer packet = std::move(packet_being_sent_);
+    if (error != 0) {
+        log_failed_call("put_complete()", error);
+        packet.reset();
+    }
+    if (const auto owner = this->owner()) owner->put_complete(std::move(packet));
+}
+
+transport_result c_strm_tcp_async_conn::put_blocking(const c_strm_buffer* packet) {
+    const Bytes bytes = packet != nullptr ? packet->packet() : MutableBytes{};
+    return socket_.wsa_send(bytes) == bytes.size() ? transport_result::ok : transport_result::failed;
+}
+
+}  // namespace qv

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "streams/transport/tcp/connection_base.h"
+#include "streams/transport/tcp/overlapped_operation.h"
+#include "utils/ref.h"
+
+namespace qv {
+
+// The connection for socket libraries of version 2 and later. One receive is posted at all times, and completes on the
+// thread that called receive(). What the socket does not take of a put is sent overlapped, and completes on the thread
+// of that put. It delivers packets of every type, and reports an orderly close as a reset.
+class c_strm_tcp_async_conn final : public c_strm_tcp_conn_base {
+public:
+    c_strm_tcp_async_conn(const TcpOperation& operation, c_net_socket socket, const c_net_addr& peer);
+
+    // Waits at most a second for completions; one that comes later finds nothing to do.
+    ~c_strm_tcp_async_conn() override;
+
+    [[nodiscard]] bool prepare() override { return receiving_ != nullptr; }
+    transport_result receive() override;
+    [[nodiscard]] transport_result put(PacketBuffer& packet) override;
+    transport_result put_blocking(const c_strm_buffer* packet) override;
+    [[nodiscard]] std::optional<size_t> write_raw(Bytes bytes) override { return socket_.wsa_send(bytes); }
+    [[nodiscard]] bool is_closed() const override;
+    void wait_io() override;
+
+private:
+    // The system writes into memory that lives as long as the transfer, never into a pool's.
+    struct ReceiveOperation final : OverlappedOperation {
+        using OverlappedOperation::OverlappedOperation;
+        std::array<uint8_t, read_size> bytes;
+    };
+
+    [[nodiscard]] bool deliver(PacketBuffer packet) override;
+    void log_malformed_stream(std::string_view peer, const FramingFault& fault) const override;
+    void interrupt_receiving() override;
+
+    void post_receive();
+    void on_received(uint32_t error, size_t count);
+    void end_receiving(uint32_t error);
+
+    [[nodiscard]] transport_result send_rest(PacketBuffer& packet, size_t sent);
+    void on_sent(uint32_t error);
+
+    void await_completions();
+
+    Ref<ReceiveOperation> receiving_;  // null when there was no memory for it
+    Ref<OverlappedOperation> sending_;
+    PacketBuffer packet_being_sent_;
+};
+
+}  // namespace qv
