@@ -35,10 +35,9 @@ stream_result c_strm_sconn::ensure_current_packet() {
     if (!unread_.empty()) return stream_result::ok;
 
     const auto worth_reporting = [this] {
-        return !unread_.empty() ||
-               (current_has(packet_flag::end_of_message) &&
-                strm_pkt_type(current_->header()) == packet_type::tds_data &&
-                current_->packet_length() == long_header_size);
+        return !unread_.empty() || (current_has(packet_flag::end_of_message) &&
+                                    strm_pkt_type(current_->header()) == packet_type::tds_data &&
+                                    current_->packet_length() == long_header_size);
     };
     if (!take_packet(worth_reporting, if_empty::await)) return stream_result::nothing_received;
     return current_has(packet_flag::cancel_acknowledged) ? wait_cancel_ack() : stream_result::ok;

@@ -68,7 +68,8 @@ TEST(AppConnectRecord, IsCheckedFieldByField) {
         {patched(minor_6, 105, "x"), "Language corrupted"},
         {patched(good, 126, "x"), "Language (extra) corrupted"},
     };
-    for (const auto& [record, fault] : cases) EXPECT_EQ(app_connect_fault(record).value_or(""), fault) << to_hex(record);
+    for (const auto& [record, fault] : cases)
+        EXPECT_EQ(app_connect_fault(record).value_or(""), fault) << to_hex(record);
 }
 
 using AppConnectExchange = StreamsTest;
@@ -76,7 +77,8 @@ using AppConnectExchange = StreamsTest;
 TEST_F(AppConnectExchange, SendsTheRecordAndAdoptsTheFirstReply) {
     auto [connection, link] = streams.open();
     link.on_wait = [&link = link] {
-        link.deliver(app_connect_packet(record_of({.record_length = 106, .protocol_minor = 9, .liveness_timeout = -1})));
+        link.deliver(
+            app_connect_packet(record_of({.record_length = 106, .protocol_minor = 9, .liveness_timeout = -1})));
         return link.deliver(app_connect_packet(record_of({})));
     };
     const AppConnect request{.liveness_timeout = 30};

@@ -28,7 +28,9 @@ public:
         inflateEnd(&inflater_);
     }
 
-    Packet packet(Bytes items, PacketFlags flags) { return data_packet(run(deflate, deflater_, items), flags | deflated); }
+    Packet packet(Bytes items, PacketFlags flags) {
+        return data_packet(run(deflate, deflater_, items), flags | deflated);
+    }
 
     // The items that the client's packets carry.
     ByteString read(const std::vector<Packet>& packets) {

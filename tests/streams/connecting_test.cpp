@@ -113,8 +113,9 @@ TEST_F(Connecting, DeletesTheTransportWhenNoStreamConnectionComesOfIt) {
 
 TEST_F(Connecting, TheCacheFollowsTheServer) {
     ASSERT_EQ(connect("tcpip"), connected);
-    EXPECT_THAT(read_file("twsrv.ini"), testing::AllOf(testing::HasSubstr("[myserver]"), testing::HasSubstr("Link=TCPIP"),
-                                                       testing::HasSubstr("Address=10.0.0.1:2638")));
+    EXPECT_THAT(read_file("twsrv.ini"),
+                testing::AllOf(testing::HasSubstr("[myserver]"), testing::HasSubstr("Link=TCPIP"),
+                               testing::HasSubstr("Address=10.0.0.1:2638")));
     ASSERT_EQ(connect("tcpip"), connected);
     EXPECT_THAT(events, ElementsAre("connect TCPIP myserver 10.0.0.1:2638"));
     EXPECT_THAT(take_log(), ElementsAre(line(msg::trying_link_at_address, "TCPIP", tcp.address, "twsrv.ini"),

@@ -83,7 +83,9 @@ TEST_F(LinkManager, ReleasesIdleBuffersWithoutWaitingForTheLists) {
 
     // The lists are locked during a liveness step.
     idle.link.peer_alive = false;
-    idle.link.on_dropped = [&] { EXPECT_TRUE(std::async(std::launch::async, StrmCheckWork, std::ref(client())).get()); };
+    idle.link.on_dropped = [&] {
+        EXPECT_TRUE(std::async(std::launch::async, StrmCheckWork, std::ref(client())).get());
+    };
     StrmPoll(client());
     ASSERT_TRUE(idle.connection.is_closed());
 
@@ -112,7 +114,8 @@ TEST(StreamsClient, LeavesNothingBehindWhateverItsConnectionsHeld) {
     const LeakCheck leaks{&qv_checked_state};
     MemoryStreams streams;
     for (const link_protocol protocol : {link_protocol::tcpip, link_protocol::shared_memory}) {
-        auto [connection, link] = streams.connect({.packet_size = 4000, .flags = app_connect_flag::compression}, protocol);
+        auto [connection, link] =
+            streams.connect({.packet_size = 4000, .flags = app_connect_flag::compression}, protocol);
         link.put_answer = transport_result::pending;
         link.deliver(data_packet(hex("0101 0102")));
         link.deliver(data_packet(hex("0103")));

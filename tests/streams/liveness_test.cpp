@@ -39,7 +39,8 @@ protected:
 TEST_F(Liveness, FillsSilenceAndDropsAPeerThatStaysSilent) {
     auto [connection, link] = connect(6000);
     poll_after(1500);
-    EXPECT_THAT(StrmGetPollTimeout(client()), testing::Optional(testing::AllOf(testing::Gt(300'000), testing::Le(500'000))));
+    EXPECT_THAT(StrmGetPollTimeout(client()),
+                testing::Optional(testing::AllOf(testing::Gt(300'000), testing::Le(500'000))));
     ASSERT_EQ(connection.end_message(), stream_result::ok);
     link.take_sent();
     poll_after(1500);

@@ -257,8 +257,9 @@ public:
         attempt.error = settings_.error;
         if (settings_.connect_answer != transport_result::ok) return settings_.connect_answer;
         attempt.address = settings_.address;
-        attempt.connection = std::make_unique<MemoryTransport>(
-            context().pools.default_pool(), network_.links.emplace_back(), TransportAddress{protocol_, attempt.address});
+        attempt.connection =
+            std::make_unique<MemoryTransport>(context().pools.default_pool(), network_.links.emplace_back(),
+                                              TransportAddress{protocol_, attempt.address});
         attempt.connection->set_name("found");
         attempt.notifier = network_.create_notifier(attempt.error);
         return transport_result::ok;

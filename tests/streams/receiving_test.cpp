@@ -92,9 +92,9 @@ TEST_F(Receiving, TheSkipModeDecidesWhetherAFinishedMessageCounts) {
         skip_mode mode;
         const char* left;
     };
-    for (const Case& with : {Case{"0101", skip_mode::current_message, "0203"},
-                             Case{"0101", skip_mode::unread_message, "03"},
-                             Case{"0101 0101", skip_mode::unread_message, "0203"}}) {
+    for (const Case& with :
+         {Case{"0101", skip_mode::current_message, "0203"}, Case{"0101", skip_mode::unread_message, "03"},
+          Case{"0101 0101", skip_mode::unread_message, "0203"}}) {
         auto [connection, link] = streams.connect();
         for (const char* body : {with.first_message, "0102", "0103"}) link.deliver(data_packet(hex(body), ends));
         ASSERT_EQ(try_receive(connection), ok);

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "streams/packet.h"
 #include "security/scrambler.h"
+#include "streams/packet.h"
 #include "support/environment.h"
 
 namespace qv::test {
