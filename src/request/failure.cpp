@@ -15,7 +15,7 @@ void log_code(const c_client_connection& connection, const char* operation, int 
     debug_log_write(connection.log.get(), msg::operation_failed, operation, code);
 }
 
-// A stream that was dropped, or lost after the login, records nothing: the caller reports the communication error.
+// A stream that was dropped for its silence records nothing, and the caller reports a communication error.
 worker_result handle_closed_stream(c_client_connection& connection, a_request_status& status) {
     const stream_indicator indicator = StrmGetInd(connection.stream());
     log_code(connection, "StrmGetInd", to_underlying(indicator));

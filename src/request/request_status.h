@@ -60,7 +60,7 @@ struct a_request_status : a_status_codes {
     a_client_state* client;
     // A reply closed cursors, so the statements that were waiting for them can be dropped.
     bool deferred_drop = false;
-    // Shared, because the message is often asked for after the connection has been lost.
+    // Shared, because the message may be asked for after the connection has gone.
     std::shared_ptr<const MessageSource> connection_messages;
     TryVector<char> arguments;
     TryVector<char> text;
