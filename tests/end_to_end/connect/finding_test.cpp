@@ -57,7 +57,7 @@ TEST_F(Finding, AFaultyStringIsReportedWithTheOffendingText) {
 
 TEST_F(Finding, FaultyLinkParametersAreExplainedInTheLog) {
     const std::pair<std::string, Texts> cases[] = {
-        {"Timeout=1;TO=2", {message_text(6385), message_text(8546, {"Timeout"})}},
+        {"Timeout=1;TO=2", {message_text(6385, {"TCPIP"}), message_text(8546, {"Timeout"})}},
         {"Port=5002-5000", {message_text(8537, {"ServerPort"})}},
         {"xyz=1", {message_text(6409, {"xyz"})}},
         {"MyIP=myhost", {message_text(8537, {"MyIP"})}},
@@ -65,7 +65,7 @@ TEST_F(Finding, FaultyLinkParametersAreExplainedInTheLog) {
     const std::string start = "UID=u;PWD=p;ENG=srv1;IgnoreCache=YES;LOG=c.log;LINKS=tcpip(";
     for (const auto& [link_parameters, lines] : cases) {
         EXPECT_EQ(client.connect(start + link_parameters + ")"), -832);
-        EXPECT_EQ(client.arguments(), as_argument(message_text(9033))) << link_parameters;
+        EXPECT_EQ(client.arguments(), as_argument(message_text(9033, {"TCPIP"}))) << link_parameters;
         EXPECT_THAT(read_file("c.log"), HoldsInOrder(lines));
     }
     EXPECT_EQ(client.connect(start + "DoBroadcast=DIRECT)"), -832);
@@ -84,13 +84,14 @@ TEST_F(Finding, AVerifiedServerIsRememberedAndToldItsName) {
               "[srv1]\r\nLink=TCPIP\r\nAddress=127.0.0.1:" + std::to_string(peer.port()) + "\r\n\r\n");
 }
 
-TEST_F(Finding, AServerOfAnotherNameIsPassedOver) {
+TEST_F(Finding, AServerThatDoesNotAnswerWithTheLowerCaseNameIsPassedOver) {
     peer.serve([](Conversation& server) {
         server.receive(Incoming::probe);
-        server.send_raw(listing_reply({.name = "other"}));
+        server.send_raw(listing_reply({.name = "SRV1"}));
         expect_hang_up(server);
     });
     EXPECT_EQ(client.connect(probing(peer.port())), -100);
+    EXPECT_THAT(read_file("c.log"), HasSubstr(message_text(10325)));
 }
 
 TEST_F(Finding, TheAnswerToASearchLeadsToTheServersPort) {
@@ -100,7 +101,7 @@ TEST_F(Finding, TheAnswerToASearchLeadsToTheServersPort) {
               0);
 
     EXPECT_EQ(connect_through_search({search_reply({.name = "srv1", .port = 1})}), -832);
-    EXPECT_EQ(client.arguments(), as_argument(message_text(11245)));
+    EXPECT_EQ(client.arguments(), as_argument(message_text(11245, {"TCPIP"})));
 }
 
 TEST_F(Finding, TheSearchIsRepeatedUntilTheRetryTimeoutHasPassed) {

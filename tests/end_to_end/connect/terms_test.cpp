@@ -36,12 +36,11 @@ protected:
     }
 
     // The locale is detected when the library starts.
-    std::string proposed_locale_with(const std::string& charset, const std::string& language) {
+    void restart_with(const std::string& charset, const std::string& language) {
         db_fini(client);
         set_environment("TWCHARSET", charset);
         set_environment("TWLANG", language);
         db_init(client);
-        return proposed_locale();
     }
 };
 
@@ -67,13 +66,16 @@ TEST_F(ConnectTerms, CharsetAndLanguageComeFromTheParametersOrTheLocale) {
     EXPECT_EQ(proposed_locale("CS=Local;LANG=LOCAL"), "cp1252|windows-1252|us_english||");
     EXPECT_EQ(proposed_locale("CS=" + thirty + twenty + "c;LANG=" + thirty + twenty + "c"),
               thirty + "|" + thirty + twenty + "|" + thirty + "|" + twenty + "|");
-    EXPECT_EQ(proposed_locale_with("GB18030", "fr"), "cp936|GB18030|french||");
+    restart_with("GB18030", "fr");
+    EXPECT_EQ(proposed_locale(), "cp936|GB18030|french||");
 }
 
 TEST_F(ConnectTerms, TheSystemsLocaleIsProposedUnlessTheEnvironmentOverridesIt) {
     if (!in_locale("ru_RU.UTF-8")) return;
-    EXPECT_EQ(proposed_locale_with("", ""), "cp1251|windows-1251|russian||");
-    EXPECT_EQ(proposed_locale_with("nosuch", "nosuch"), "cp1252|windows-1252|us_english||");
+    restart_with("", "");
+    EXPECT_EQ(proposed_locale(), "cp1251|windows-1251|russian||");
+    restart_with("nosuch", "nosuch");
+    EXPECT_EQ(proposed_locale(), "cp1252|windows-1252|us_english||");
 }
 
 struct Verdict {
@@ -148,6 +150,39 @@ TEST_F(ConnectTerms, AnotherCharsetOrLanguageIsOnlyAWarning) {
         }
         db_string_disconnect(client, "");
     }
+}
+
+// A German language library, in which every SQLCODE has this one text.
+void write_german_library(const std::wstring& text) {
+    constexpr WORD texts_per_block = 16;
+    constexpr WORD first_sqlcode_message = 2000;
+    constexpr WORD end_of_sqlcode_messages = 2200;
+    std::wstring block;
+    for (WORD i = 0; i < texts_per_block; ++i) block += static_cast<wchar_t>(text.size()) + text;
+
+    ASSERT_TRUE(CopyFileA(build_path("bin\\qvlgen10.dll").c_str(), "qvlgde10.dll", TRUE));
+    const HANDLE update = BeginUpdateResourceA("qvlgde10.dll", TRUE);
+    for (WORD number = first_sqlcode_message; number < end_of_sqlcode_messages; number += texts_per_block) {
+        ASSERT_TRUE(UpdateResourceA(update, RT_STRING, MAKEINTRESOURCEA(number / texts_per_block + 1), LANG_NEUTRAL,
+                                    block.data(), static_cast<DWORD>(block.size() * sizeof(wchar_t))));
+    }
+    ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+}
+
+TEST_F(ConnectTerms, TheConnectionsMessagesAreInTheServersCharset) {
+    write_german_library(L"\u00E9\u20AC\u0416");
+    restart_with("windows-1252", "german");
+    client.execute("not connected");
+    EXPECT_EQ(client.message(), "\xE9\x80?");
+
+    peer.serve([](Conversation& server) {
+        server.accept_login([](Terms& terms) { terms.charset = "UTF-8"; });
+        EXPECT_EQ(server.expect_request(request::execute_immediate).front().data, "\xE9");
+        server.answer(Items{}.end().number(tag::cursor_id, 0U).status({-157, "53018"}));
+    });
+    ASSERT_EQ(connect(), 0);
+    EXPECT_EQ(client.execute("\xE9"), -157);
+    EXPECT_EQ(client.message(), "\xC3\xA9\xE2\x82\xAC\xD0\x96");
 }
 
 TEST_F(ConnectTerms, RequestsAreScrambledAndCompressedAsAgreed) {
