@@ -22,7 +22,8 @@ void report(SQLCA* sqlca, sqlcode code) {
 // False when the caller's directive for the pending code is to do nothing.
 bool apply_directives(SQLCA* sqlca, uint32_t on_warning, uint32_t on_error) {
     uint32_t directive = QV_PENDING_CLEAR;
-    if (sqlca != nullptr && sqlca_code(*sqlca) != sqlcode::ok) directive = sqlca_succeeded(*sqlca) ? on_warning : on_error;
+    if (sqlca != nullptr && sqlca_code(*sqlca) != sqlcode::ok)
+        directive = sqlca_succeeded(*sqlca) ? on_warning : on_error;
     if (directive == QV_PENDING_CLEAR) report(sqlca, sqlcode::ok);
     return directive != QV_PENDING_RETURN;
 }
@@ -128,8 +129,9 @@ int32_t data_length(const a_sqlvar& variable) {
     const host_form form = host_type_of(variable.sqltype).form;
     if (form != host_form::terminated_text && form != host_form::counted) return variable.sqllen;
     if (variable.sqldata == nullptr) return 0;
-    return static_cast<int32_t>(form == host_form::counted ? read_prefix(variable.sqldata)
-                                                           : std::strlen(static_cast<const char*>(variable.sqldata)) + 1);
+    return static_cast<int32_t>(form == host_form::counted
+                                    ? read_prefix(variable.sqldata)
+                                    : std::strlen(static_cast<const char*>(variable.sqldata)) + 1);
 }
 
 int32_t get_field(const a_sqlvar& variable, uint32_t field) {
@@ -223,5 +225,6 @@ void set_descriptor_data(SQLCA* sqlca, SQLDA* descriptor, uint16_t index, uint16
 
 void check_descriptor_null_value(SQLCA* sqlca, SQLDA* descriptor, uint16_t index) {
     const a_sqlvar* variable = find_variable(sqlca, descriptor, index);
-    if (variable != nullptr && variable->sqlind != nullptr && *variable->sqlind < 0) report(sqlca, sqlcode::no_indicator);
+    if (variable != nullptr && variable->sqlind != nullptr && *variable->sqlind < 0)
+        report(sqlca, sqlcode::no_indicator);
 }

@@ -28,7 +28,8 @@ void disconnect_record(a_sqlca_context& context, a_connection_record& record) {
     connection_record_close(context, record);
     sqlca_from_status(context, result, connection);
 
-    const bool name_stays = !sqlca_succeeded(context.sqlca) && sqlca_code(context.sqlca) != sqlcode::communication_error;
+    const bool name_stays =
+        !sqlca_succeeded(context.sqlca) && sqlca_code(context.sqlca) != sqlcode::communication_error;
     if (record.linked() && !name_stays) connection_record_remove(context, record);
 }
 
@@ -64,7 +65,8 @@ bool connect_with_parms(a_sqlca_context& context, const char* name, a_conn_parm_
     if (!succeeded(result)) return false;
 
     if (a_connection_record* older = connection_record_find(context, name)) disconnect_silently(context, *older);
-    if (connection_record_register(context, name, connection, connect.login_flag, connect.server_autostarted)) return true;
+    if (connection_record_register(context, name, connection, connect.login_flag, connect.server_autostarted))
+        return true;
 
     (void)i_cs_ReleaseConnection(*connection, context.status);
     connection_record_select(context, nullptr);

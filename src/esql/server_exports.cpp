@@ -14,7 +14,8 @@ template <class Operation>
 bool call_with_string(SQLCA* sqlca, const char* connection_string, Operation operation) {
     const api_call call{sqlca, needs_no_connection};
     a_conn_parm_set parms;
-    return call && parse_connection_string(call.context(), parms, connection_string) && operation(call.context(), parms);
+    return call && parse_connection_string(call.context(), parms, connection_string) &&
+           operation(call.context(), parms);
 }
 
 a_server_control_record control_record(a_sqlca_context& context, a_conn_parm_set& parms) {

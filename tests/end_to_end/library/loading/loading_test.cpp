@@ -1,0 +1,119 @@
+// This program is not linked to the DLL, so that it can load and unload it.
+#include <windows.h>
+
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "qvlib.h"
+#include "support/environment.h"
+#include "support/leaks.h"
+#include "support/message_boxes.h"
+#include "support/scripted_peer.h"
+
+namespace qv::test {
+namespace {
+
+using testing::HasSubstr;
+
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const char* path = "qvlib10.dll") : module_{LoadLibraryA(path)} {}
+    ~LoadedLibrary() { FreeLibrary(module_); }
+
+private:
+    template <class Function>
+    Function* entry(const char* name) const {
+        return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+
+    HMODULE module_;
+
+public:
+    decltype(db_init)* const init = entry<decltype(db_init)>("db_init");
+    decltype(db_fini)* const fini = entry<decltype(db_fini)>("db_fini");
+    decltype(db_string_connect)* const connect = entry<decltype(db_string_connect)>("db_string_connect");
+};
+
+// Starts the library with its threads and a connection, and stops it.
+void use_library_once(ScriptedPeer& peer) {
+    const LoadedLibrary library;
+    SQLCA sqlca{};
+    peer.serve([](Conversation& server) { server.accept_login(); });
+    ASSERT_EQ(library.init(&sqlca), 1);
+    EXPECT_EQ(library.connect(&sqlca, peer.connection_string().c_str()), 1) << sqlca.sqlcode;
+    EXPECT_EQ(library.fini(&sqlca), 1);
+}
+
+void use_library_from_threads(ScriptedPeer& peer) {
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 8; ++round) use_library_once(peer);
+        });
+    }
+}
+
+TEST(Loading, ThreadsMayLoadStartStopAndUnloadAtWill) {
+    ScriptedPeer peer;
+    use_library_once(peer);
+    use_library_from_threads(peer);
+    EXPECT_EQ(GetModuleHandleA("qvlib10.dll"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("qvlgen10.dll"), nullptr);
+}
+
+TEST(Loading, NoBlockOrHandleOutlastsTheLastFini) {
+    ScriptedPeer peer;
+    const LoadedLibrary stays_loaded;
+    const LeakCheck leaks{dll_checked_state()};
+    use_library_once(peer);
+    use_library_from_threads(peer);
+}
+
+TEST(Loading, WithoutLanguageResourcesTheStartFailsAndSaysWhy) {
+    write_file("qvlib10.dll", read_file(build_path("bin\\qvlib10.dll")));
+    set_environment("PATH", "");
+    set_environment("TWLANG", "german");
+    const LoadedLibrary library{".\\qvlib10.dll"};
+    const MessageBoxes boxes{"qvlib10.dll"};
+    const LeakCheck leaks{dll_checked_state()};
+
+    SQLCA sqlca{};
+    EXPECT_EQ(library.init(&sqlca), 1);
+    EXPECT_EQ(sqlca.sqlcode, -740);
+    EXPECT_STREQ(sqlca.sqlstate, "WW024");
+    EXPECT_EQ(library.fini(&sqlca), 0);
+    ASSERT_EQ(boxes.shown().size(), 1U);
+    EXPECT_EQ(boxes.shown().front().text,
+              "Die Sprachen-Ressourcedatei (qvlgde10.dll, qvlgen10.dll) konnte nicht gefunden werden.\r\n"
+              "Cannot find the language resource file (qvlgde10.dll, qvlgen10.dll).");
+
+    write_file("qvlgen10.dll", read_file(build_path("bin\\qvlgen10.dll")));
+    EXPECT_EQ(library.init(&sqlca), 1);
+    EXPECT_EQ(sqlca.sqlcode, 0);
+    EXPECT_EQ(library.fini(&sqlca), 1);
+}
+
+std::string c_program(const std::string& ending, const std::string& connection_string) {
+    return build_path("test_programs\\c_program.exe") + " " + ending + " " + connection_string;
+}
+
+TEST(CProgram, MayEndWithOrWithoutAFini) {
+    ScriptedPeer peer;
+    for (const char* ending : {"fini", "exit"}) {
+        peer.serve([](Conversation& server) { server.accept_login(); });
+        const ProgramResult result = run_program(c_program(ending, peer.connection_string()));
+        EXPECT_EQ(result.exit_code, 0U) << ending;
+        EXPECT_THAT(result.output, HasSubstr("call ended with 0 00000"));
+    }
+}
+
+TEST(CProgram, SqlstopPrintsTheMessageAndEndsTheProcess) {
+    const ProgramResult result = run_program("cmd /c " + c_program("sqlstop", "FOO=1") + " 2>errors.txt");
+    EXPECT_EQ(result.exit_code, UINT32_MAX);
+    EXPECT_THAT(result.output, HasSubstr("call ended with -95 08W49"));
+    EXPECT_THAT(read_file("errors.txt"), testing::EndsWith("Unknown keyword \"FOO\"\r\n"));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,295 @@
+#include <span>
+
+#include <gmock/gmock.h>
+
+#include "qvlib.h"
+#include "support/leaks.h"
+#include "support/wire/items.h"
+
+namespace qv::test {
+namespace {
+
+using namespace std::string_literals;
+
+class Sqlda : public testing::Test {
+protected:
+    static std::span<a_sqlvar> variables(SQLDA* sqlda) { return {&sqlda->sqlvar[0], static_cast<size_t>(sqlda->sqln)}; }
+
+    static SQLDA* make(int16_t type, int16_t length, int16_t count = 1) {
+        SQLDA* sqlda = alloc_sqlda(count);
+        sqlda->sqld = count;
+        for (a_sqlvar& variable : variables(sqlda)) {
+            variable.sqltype = type;
+            variable.sqllen = length;
+        }
+        return sqlda;
+    }
+
+    const LeakCheck leaks{dll_checked_state()};
+};
+
+TEST_F(Sqlda, AllocationHasLimitsAndGivesConsecutiveIndicators) {
+    EXPECT_EQ(alloc_sqlda_noind(32768), nullptr);
+    EXPECT_EQ(alloc_sqlda(UINT32_MAX), nullptr);
+    for (const int count : {0, 3, 32767}) {
+        SQLDA* sqlda = alloc_sqlda(count);
+        EXPECT_STREQ(sqlda->sqldaid, "SQLDA  ");
+        EXPECT_EQ(sqlda->sqldabc, 16 + 56 * count);
+        EXPECT_EQ(sqlda->sqln, count);
+        EXPECT_EQ(sqlda->sqld, 0);
+        for (int index = 0; index < count; ++index) {
+            ASSERT_EQ(variables(sqlda)[index].sqlind, sqlda->sqlvar[0].sqlind + index);
+            ASSERT_EQ(*variables(sqlda)[index].sqlind, 0);
+        }
+        free_sqlda(sqlda);
+    }
+    free_filled_sqlda(nullptr);
+}
+
+TEST_F(Sqlda, EachTypeHasItsSizesAndIsFilledAccordingly) {
+    struct Case {
+        int16_t type, length;
+        uint32_t storage, display;
+        int16_t filled_type;
+        uint16_t filled_length, prefix;
+    };
+    const Case cases[] = {
+        {384, 10, 11, 11, 384, 11, 0},
+        {390, 0, 16, 50, 390, 0, 0},
+        {449, 10, 13, 11, 449, 13, 10},
+        {452, 10, 10, 11, 452, 10, 0},
+        {452, 0, 0, 1, 452, 0, 0},
+        {0x400 | 457, 10, 23, 11, 0x400 | 449, 10, 0},
+        {460, 32767, 32768, 32767, 460, 32767, 0},
+        {484, 0x020F, 8, 18, 484, 0x020F, 0},
+        {490, 1, 1, 10, 490, 1, 1},
+        {492, 0x020F, 10, 18, 492, 0x020F, 0},
+        {496, 0, 4, 12, 496, 0, 0},
+        {524, 32767, 32770, 32767, 524, 32770, 32767},
+        {528, 10, 23, 11, 524, 10, 0},
+        {600, 10, 11, 10, 600, 10, 0},
+        {628, 10, 12, 11, 628, 12, 0},
+        {628, 32767, 32769, 32767, 628, 32766, 0},
+        {636, 10, 14, 11, 636, 14, 10},
+        {640, 10, 24, 11, 636, 10, 0},
+        {998, 5, 10, 10, 998, 5, 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(testing::Message{} << each.type << " of length " << each.length);
+        SQLDA* sqlda = make(each.type, each.length);
+        EXPECT_EQ(sqlda_storage(sqlda, 0), each.storage);
+        EXPECT_EQ(sqlda_string_length(sqlda, 0), each.display);
+
+        ASSERT_EQ(fill_sqlda(sqlda), sqlda);
+        const a_sqlvar& variable = sqlda->sqlvar[0];
+        EXPECT_EQ(variable.sqltype, each.filled_type);
+        EXPECT_EQ(static_cast<uint16_t>(variable.sqllen), each.filled_length);
+        EXPECT_EQ(*static_cast<uint16_t*>(variable.sqldata), each.prefix);
+        std::memset(variable.sqldata, 'x', each.storage);  // the checked heap notices an overrun
+        free_filled_sqlda(sqlda);
+    }
+}
+
+TEST_F(Sqlda, FillingAsTextUsesTheDisplayLengthUpToTheMaximum) {
+    SQLDA* sqlda = make(QV_TYPE_PADDED_TEXT, 100, 2);
+    sqlda->sqlvar[0].sqltype = 0x400 | QV_TYPE_INT32 | QV_TYPE_NULLABLE;
+    sqlda->sqld = 5;  // as a describe leaves it when there are more columns than variables
+    ASSERT_EQ(fill_s_sqlda(sqlda, 20), sqlda);
+    EXPECT_EQ(variables(sqlda)[0].sqltype, 461);
+    EXPECT_EQ(variables(sqlda)[0].sqllen, 12);
+    EXPECT_EQ(variables(sqlda)[1].sqltype, 460);
+    EXPECT_EQ(variables(sqlda)[1].sqllen, 20);
+    free_filled_sqlda(sqlda);
+}
+
+#ifdef QV_CHECKED
+TEST_F(Sqlda, ExhaustedMemoryLeavesNothingHalfMade) {
+    CheckedState& heap = *dll_checked_state();
+    SQLDA* sqlda = make(QV_TYPE_TEXT, 5, 3);
+    {
+        const FailingAllocation third_buffer{heap, 2};
+        EXPECT_EQ(fill_sqlda(sqlda), nullptr);
+    }
+    for (const a_sqlvar& variable : variables(sqlda)) EXPECT_EQ(variable.sqldata, nullptr);
+    free_sqlda(sqlda);
+
+    SQLCA sqlca{};
+    const FailingAllocation indicators{heap, 1};
+    EXPECT_EQ(alloc_descriptor(&sqlca, 3), nullptr);
+    EXPECT_EQ(sqlca.sqlcode, -876);
+}
+#endif
+
+TEST_F(Sqlda, CallerMemoryGrowsAndIsFreedBySizeZero) {
+    auto* text = static_cast<char*>(DBRealloc(nullptr, 4));
+    std::strcpy(text, "abc");
+    text = static_cast<char*>(DBRealloc(text, 100'000));
+    EXPECT_STREQ(text, "abc");
+    EXPECT_EQ(DBRealloc(text, 0), nullptr);
+    DBFree(DBAlloc(1));
+    DBFree(nullptr);
+}
+
+class Descriptor : public Sqlda {
+protected:
+    Descriptor() { set_descriptor_count(&sqlca, descriptor, 1); }
+    ~Descriptor() override { dealloc_descriptor(&sqlca, descriptor); }
+
+    int32_t get(uint32_t field, uint16_t index = 1) {
+        return get_descriptor_field(&sqlca, descriptor, index, field, 0, 0);
+    }
+    void set(uint32_t field, int16_t value) { set_descriptor_field(&sqlca, descriptor, 1, field, value, 0, 0); }
+
+    // Clears the outcome for the next call.
+    std::string take_outcome() { return std::to_string(std::exchange(sqlca.sqlcode, 0)) + " " + sqlca.sqlstate; }
+
+    SQLCA sqlca{};
+    SQLDA* descriptor = alloc_descriptor(&sqlca, 2);
+    a_sqlvar& variable = descriptor->sqlvar[0];
+};
+
+TEST_F(Descriptor, FieldsAreSetAndReadWithoutTouchingEachOther) {
+    variable.sqltype = 0x400 | QV_TYPE_TEXT | QV_TYPE_NULLABLE;
+    EXPECT_EQ(get(QV_FIELD_DATA_LENGTH), 0);
+    set(QV_FIELD_TYPE, QV_TYPE_DECIMAL);
+    set(QV_FIELD_SCALE, 10);
+    set(QV_FIELD_PRECISION, 15);
+    set(QV_FIELD_SCALE, 2);
+    set(QV_FIELD_NULLABLE, 0);
+    check_descriptor_null_value(&sqlca, descriptor, 1);
+    EXPECT_EQ(take_outcome(), "0 00000");
+    set(QV_FIELD_INDICATOR, -1);
+
+    std::vector<int32_t> fields;
+    for (uint32_t field = 0; field <= 7; ++field) fields.push_back(get(field));
+    EXPECT_THAT(fields, testing::ElementsAre(484, 0x020F, 0x020F, 15, 2, 1, -1, 0));
+    EXPECT_EQ(variable.sqltype, 0x400 | 485);
+    check_descriptor_null_value(&sqlca, descriptor, 1);
+    EXPECT_EQ(take_outcome(), "-181 22002");
+}
+
+TEST_F(Descriptor, BadArgumentsHaveTheirCodes) {
+    char buffer[4];
+    for (const uint16_t index : {0, 2, 3}) {
+        get(QV_FIELD_TYPE, index);
+        EXPECT_EQ(take_outcome(), "-640 07009") << index;
+    }
+    set_descriptor_count(&sqlca, descriptor, 3);
+    EXPECT_EQ(take_outcome(), "-640 07009");
+    EXPECT_EQ(get_descriptor_count(&sqlca, descriptor), 1);
+    EXPECT_EQ(alloc_descriptor(&sqlca, 0), nullptr);
+    EXPECT_EQ(take_outcome(), "-640 07009");
+
+    get_descriptor_count(&sqlca, nullptr);
+    EXPECT_EQ(take_outcome(), "-642 33000");
+    dealloc_descriptor(&sqlca, nullptr);
+    EXPECT_EQ(take_outcome(), "-642 33000");
+    get_descriptor_data(&sqlca, nullptr, 1, QV_TYPE_TEXT, buffer, sizeof buffer, 0, 0);
+    EXPECT_EQ(take_outcome(), "-642 33000");
+
+    set(QV_FIELD_TYPE, QV_TYPE_TEXT);
+    set_descriptor_data(&sqlca, descriptor, 1, QV_TYPE_TEXT, "a", 2, 0, 0);
+    EXPECT_EQ(take_outcome(), "-641 22005") << "it has no data yet";
+    fill_sqlda(descriptor);
+    for (const uint16_t type : {QV_TYPE_INT32, QV_TYPE_DATE_TEXT}) {
+        get_descriptor_data(&sqlca, descriptor, 1, type, buffer, sizeof buffer, 0, 0);
+        EXPECT_EQ(take_outcome(), "-641 22005") << type;
+    }
+}
+
+TEST_F(Descriptor, DirectivesDecideAboutAPendingCode) {
+    struct Case {
+        int32_t pending;
+        uint32_t on_warning, on_error;
+        int32_t code_after;
+        bool runs;
+    };
+    const Case cases[] = {{0, 2, 2, 0, true},  {101, 0, 2, 0, true}, {101, 1, 2, 101, true}, {101, 2, 0, 101, false},
+                          {-1, 2, 0, 0, true}, {-1, 2, 9, -1, true}, {-1, 0, 2, -1, false}};
+    for (const Case& each : cases) {
+        sqlca.sqlcode = each.pending;
+        variable.sqllen = 0;
+        set_descriptor_field(&sqlca, descriptor, 1, QV_FIELD_LENGTH, 5, each.on_warning, each.on_error);
+        EXPECT_EQ(sqlca.sqlcode, each.code_after) << &each - cases;
+        EXPECT_EQ(variable.sqllen == 5, each.runs) << &each - cases;
+    }
+}
+
+// The room lies between two dots, which must survive.
+struct CopyCase {
+    uint16_t type;
+    std::string value;
+    std::string room_after;
+    int32_t sqlcode;
+};
+
+std::string counted(uint16_t count, const std::string& bytes) {
+    return packed(count) + bytes;
+}
+
+std::string room_for(const CopyCase& each) {
+    return "." + std::string(each.room_after.size(), '?') + ".";
+}
+
+TEST_F(Descriptor, GettingDataFitsItToTheBuffer) {
+    CopyCase cases[] = {
+        {460, "ABCDEFGHI", "ABCD\0"s, 101},
+        {460, "ABCDEFGHI", "ABCDEFGHI\0  "s, 0},
+        {460, "AB", "AB\0"s, 0},
+        {460, "A", "", 101},
+        {384, "1-2", "1-2\0"s, 0},
+        {448, counted(7, "abcdefg"), counted(3, "abc"), 101},
+        {448, counted(1, "ab"), counted(1, "a\0?"s), 0},
+        {448, counted(1, "a"), counted(0, ""), 101},
+        {448, counted(1, "a"), "\1", 101},
+        {524, counted(1, "ab"), counted(1, "a??"), 0},
+        {452, "abc", "ab", 101},
+        {452, "abc", "abc  ", 0},
+        {496, "1234", "1234", 0},
+    };
+    for (CopyCase& each : cases) {
+        SCOPED_TRACE(&each - cases);
+        variable.sqltype = static_cast<int16_t>(each.type);
+        variable.sqllen = static_cast<int16_t>(each.value.size());
+        variable.sqldata = each.value.data();
+        std::string room = room_for(each);
+        const uint16_t as_type = each.type == QV_TYPE_DATE_TEXT ? uint16_t{QV_TYPE_TEXT} : each.type;
+        get_descriptor_data(&sqlca, descriptor, 1, as_type, &room[1], each.room_after.size(), 0, 0);
+        EXPECT_EQ(room, "." + each.room_after + ".");
+        EXPECT_EQ(sqlca.sqlcode, each.sqlcode);
+    }
+    variable.sqldata = nullptr;
+}
+
+TEST_F(Descriptor, SettingDataFitsItToTheVariable) {
+    const CopyCase cases[] = {
+        {460, "ABCDE", "ABC\0"s, 101},
+        {460, "AB", "AB\0 "s, 0},
+        {460, "", "", 101},
+        {448, counted(5, "abcde"), counted(3, "abc\0"s), 101},
+        {448, counted(2, "ab"), counted(2, "ab"), 0},
+        {448, counted(2, "abc"), counted(2, "ab\0?"s), 0},
+        {448, counted(1, "a"), counted(0, ""), 101},
+        {448, counted(1, "a"), "\0"s, 101},
+        {448, "", "???", 0},
+        {524, counted(5, "abcde"), counted(4, "abcd"), 101},
+        {524, counted(1, "a"), counted(1, "a?"), 0},
+        {632, "abc", "ab", 101},
+        {632, "abc", "abc ", 0},
+        {500, "12", "12", 0},
+    };
+    for (const CopyCase& each : cases) {
+        SCOPED_TRACE(&each - cases);
+        std::string room = room_for(each);
+        variable.sqltype = static_cast<int16_t>(each.type);
+        variable.sqllen = static_cast<int16_t>(each.room_after.size());
+        variable.sqldata = &room[1];
+        set_descriptor_data(&sqlca, descriptor, 1, each.type, each.value.c_str(), each.value.size(), 0, 0);
+        EXPECT_EQ(room, "." + each.room_after + ".");
+        EXPECT_EQ(sqlca.sqlcode, each.sqlcode);
+    }
+    variable.sqldata = nullptr;
+}
+
+}  // namespace
+}  // namespace qv::test
