@@ -1,6 +1,5 @@
 #include "request/connection_cursors.h"
 
-#include <tuple>
 #include <utility>
 
 #include "request/cursor/cursor_state.h"
@@ -14,7 +13,9 @@ namespace {
 void abandon_prefetch(c_client_connection& connection, const a_cursor_state& cursor, resync mode) {
     if (connection.prefetch_owner != &cursor) return;
     connection.prefetch_owner = nullptr;
-    std::ignore = SQLPresReSync(connection.stream(), mode);
+    // Unless it is taken note of, the end of the request would wait for an acknowledgement that has come already.
+    if (SQLPresReSync(connection.stream(), mode) == pres_result::cancelled)
+        connection.request_flags.clear(request_flag::cancel_sent);
 }
 
 // The prefetch shares one message with the reply being read. After an error in that reply the server leaves the

@@ -340,7 +340,8 @@ private:
     PacketBuffer current_;
     PacketFlags current_flags_;
     Bytes unread_;
-    bool skip_pending_ = false;
+    // The unwanted messages whose ends have not arrived yet.
+    uint32_t pending_skips_ = 0;
 
     // The times are the tick clock's; the time-out and the interval are in seconds.
     std::atomic<bool> liveness_on_ = false;

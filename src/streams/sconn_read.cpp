@@ -1,4 +1,7 @@
 // The stream connection's receiving half on the request's thread: reading and skipping messages.
+#include <algorithm>
+#include <utility>
+
 #include "streams/sconn.h"
 
 namespace qv {
@@ -27,7 +30,7 @@ bool c_strm_sconn::take_packet(Wanted wanted, if_empty reader) {
 stream_result c_strm_sconn::ensure_current_packet() {
     if (is_closed()) return stream_result::closed;
     if (const stream_result result = wait_cancel_ack(); result != stream_result::ok) return result;
-    if (skip_pending_) {
+    while (pending_skips_ > 0) {
         const stream_result result = skip_to_message_end(skip_mode::current_message, if_empty::await);
         if (result == stream_result::rest_pending) return stream_result::nothing_received;
         if (result != stream_result::ok) return result;
@@ -61,23 +64,30 @@ stream_result c_strm_sconn::get_packet(PacketInfo& info) {
 }
 
 stream_result c_strm_sconn::skip_message(skip_mode mode) {
-    return is_closed() ? stream_result::closed : skip_to_message_end(mode, if_empty::give_up);
+    if (is_closed()) return stream_result::closed;
+    if (pending_skips_ == 0 || mode == skip_mode::current_message) return skip_to_message_end(mode, if_empty::give_up);
+    // The message meant is the one behind those that are being skipped already.
+    ++pending_skips_;
+    return stream_result::rest_pending;
 }
 
 stream_result c_strm_sconn::skip_to_message_end(skip_mode mode, if_empty reader) {
-    skip_pending_ = false;
+    const uint32_t skips = std::max(std::exchange(pending_skips_, 0U), 1U);
     stream_result result = wait_cancel_ack();
     const auto ends_message = [this] { return current_has(packet_flag::end_of_message); };
     const bool current_counts = mode == skip_mode::current_message || !unread_.empty();
 
     if (result == stream_result::ok && !(current_counts && ends_message())) {
         if (!take_packet(ends_message, reader)) {
-            skip_pending_ = true;
+            pending_skips_ = skips;
             return stream_result::rest_pending;
         }
         result = wait_cancel_ack();
     }
-    if (result == stream_result::ok) make_current(nullptr);
+    if (result == stream_result::ok) {
+        make_current(nullptr);
+        pending_skips_ = skips - 1;
+    }
     return result == stream_result::nothing_received ? stream_result::rest_pending : result;
 }
 

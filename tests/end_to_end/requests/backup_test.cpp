@@ -1,5 +1,5 @@
 // The shapes of the backup steps.
-#include "session.h"
+#include "support/session.h"
 
 namespace qv::test {
 namespace {

@@ -1,7 +1,7 @@
 // Transactions, settings and the other small requests on a connection.
 #include <windows.h>
 
-#include "session.h"
+#include "support/session.h"
 
 namespace qv::test {
 namespace {

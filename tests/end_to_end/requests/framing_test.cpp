@@ -3,7 +3,7 @@
 
 #include <future>
 
-#include "session.h"
+#include "support/session.h"
 
 namespace qv::test {
 namespace {

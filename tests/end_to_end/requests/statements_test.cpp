@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "session.h"
+#include "support/session.h"
 
 namespace qv::test {
 namespace {

@@ -1,7 +1,7 @@
 // The tail of a reply: status records, counts and flags, and all that can be wrong with it.
 #include <gmock/gmock.h>
 
-#include "session.h"
+#include "support/session.h"
 
 namespace qv::test {
 namespace {

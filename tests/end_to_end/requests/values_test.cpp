@@ -1,5 +1,5 @@
 // Every type on the wire, in both directions.
-#include "session.h"
+#include "support/session.h"
 
 namespace qv::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "support/session.h"
 
 #include <random>
 
