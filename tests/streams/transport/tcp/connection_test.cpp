@@ -1,0 +1,322 @@
+#include <future>
+#include <thread>
+
+#include "streams/transport/tcp/started_port.h"
+#include "support/wire/sockets.h"
+
+namespace qv {
+namespace {
+
+using test::ByteString;
+using test::eventually;
+using test::hex;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class Owner final : public TransportOwner {
+public:
+    explicit Owner(DebugLogClient* log) : log_{log} {}
+
+    bool on_packet(PacketBuffer packet) override {
+        if (before_packet) before_packet();
+        const std::lock_guard guard{lock_};
+        packets_.emplace_back(packet->packet().begin(), packet->packet().end());
+        return accepts;
+    }
+    void accept_error(uint32_t code) override {
+        const std::lock_guard guard{lock_};
+        errors_.push_back(code);
+    }
+    void put_complete(PacketBuffer buffer) override { completed_puts.push_back(buffer != nullptr); }
+    void close(close_mode) override {}
+    Ref<DebugLogClient> log() const override { return log_; }
+
+    // Each waits until there are so many.
+    std::vector<ByteString> packets(size_t count = 0) const { return awaited(packets_, count); }
+    std::vector<uint32_t> errors(size_t count = 0) const { return awaited(errors_, count); }
+
+    std::function<void()> before_packet;
+    bool accepts = true;
+    std::vector<bool> completed_puts;  // whether each brought its buffer
+
+private:
+    template <class T>
+    std::vector<T> awaited(const std::vector<T>& events, size_t count) const {
+        std::vector<T> copy;
+        EXPECT_TRUE(eventually([&] {
+            const std::lock_guard guard{lock_};
+            copy = events;
+            return copy.size() >= count;
+        }));
+        return copy;
+    }
+
+    Ref<DebugLogClient> log_;
+    mutable std::mutex lock_;
+    std::vector<ByteString> packets_;
+    std::vector<uint32_t> errors_;
+};
+
+const ByteString opening = hex("19 20 0005 AA");
+
+// A connection whose other end the test holds. The test's thread is the one that receives overlapped.
+class Connected : public test::StartedPort {
+protected:
+    void open(bool overlapped, const std::string& host_text = "127.0.0.1") {
+        if (!overlapped) start("DLL=" + test::version_1_library());
+        ASSERT_EQ(tcp_pconn::uses_overlapped_connections(), overlapped);
+        ASSERT_EQ(connect("Verify=no;Host=" + test::at(host_text, listener.port())), transport_result::ok);
+        peer = std::make_unique<test::SocketLink>(listener.accept().value(), 30);
+        connection().set_pool(pool);
+        connection().set_owner(&owner);
+    }
+
+    c_strm_conn& connection() { return *attempt.connection; }
+
+    PacketBuffer packet_of(const ByteString& bytes) {
+        PacketBuffer packet = pool.get_buffer(buffer_storage::heap);
+        std::ranges::copy(bytes, packet->header());
+        packet->set_packet_length(bytes.size());
+        return packet;
+    }
+
+    void reset_peer() {
+        const linger at_once{.l_onoff = 1, .l_linger = 0};
+        setsockopt(peer->socket(), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&at_once), sizeof at_once);
+        peer.reset();
+    }
+
+    test::ServerSocket listener{test::socket_kind::stream};
+    std::unique_ptr<test::SocketLink> peer;
+    c_strm_buffer_pool pool{host.pools.default_pool(), 4};
+    Owner owner{host.log_client()};
+};
+
+class EitherConnection : public Connected, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        Connected::SetUp();
+        open(overlapped());
+    }
+
+    static bool overlapped() { return GetParam(); }
+    static uint32_t orderly_close() { return overlapped() ? WSAECONNRESET : 0; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Tcp, EitherConnection, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Overlapped" : "WindowMessages"; });
+
+TEST_P(EitherConnection, CarriesManyPacketsBothWays) {
+    pool.change_packet_size(max_packet_size);
+    connection().receive();
+    std::thread echo{[this] {
+        while (const std::optional<ByteString> packet = peer->receive()) peer->send(*packet);
+    }};
+
+    std::vector<ByteString> sent;
+    for (size_t length = 4; length <= max_packet_size; length += 129) {
+        ByteString& bytes = sent.emplace_back(length, static_cast<uint8_t>(length));
+        bytes[0] = to_underlying(packet_type::app_connect);
+        strm_pkt_set_length(bytes.data(), bytes.data() + length);
+        PacketBuffer packet = packet_of(bytes);
+        EXPECT_EQ(connection().put(packet), transport_result::ok);
+        EXPECT_TRUE(packet);
+        connection().wait_io();
+    }
+    EXPECT_TRUE(owner.packets(sent.size()) == sent);
+
+    EXPECT_EQ(connection().write_raw(opening), opening.size());
+    EXPECT_EQ(owner.packets(sent.size() + 1).back(), opening);
+    connection().close();
+    echo.join();
+}
+
+TEST_P(EitherConnection, DeliversWhatCameBeforeTheStartAndThenThePeersClose) {
+    connection().clear_owner();
+    ByteString stream = opening;
+    constexpr size_t repeats = 10000;
+    for (size_t i = 0; i < repeats; ++i) stream.insert(stream.end(), {0x1A, 0, 0, 4});
+    stream.insert(stream.end(), {0x18, 0, 0, 9, 1});
+    peer->send(stream);
+    peer.reset();
+
+    connection().set_owner(&owner);
+    connection().receive();
+    EXPECT_THAT(owner.errors(1), ElementsAre(orderly_close()));
+    EXPECT_EQ(owner.packets().size(), 1 + repeats);
+}
+
+TEST_P(EitherConnection, OnlyTheOverlappedOneDeliversDiscoveryPackets) {
+    connection().receive();
+    for (const uint8_t byte : hex("1B 00 0008 00000000  19 20 0005 AA")) peer->send({byte});
+    const std::vector<ByteString> packets = owner.packets(overlapped() ? 2 : 1);
+    EXPECT_EQ(packets.front(), overlapped() ? hex("1B 00 0008 00000000") : opening);
+    EXPECT_EQ(packets.back(), opening);
+}
+
+TEST_P(EitherConnection, GivesUpOnAMalformedStream) {
+    connection().receive();
+    peer->send(hex("19 20 0005 AA  18 00 0000  18 00 0004"));
+    EXPECT_THAT(owner.errors(1), ElementsAre(malformed_stream_error));
+    EXPECT_THAT(owner.packets(), ElementsAre(opening));
+    EXPECT_TRUE(host.logged(msg::malformed_packet_stream, overlapped() ? "127.0.0.1" : "127.0.0.1 [p=0]", ""));
+}
+
+TEST_P(EitherConnection, ReportsAResetAndFailsLaterPuts) {
+    connection().receive();
+    reset_peer();
+    EXPECT_THAT(owner.errors(1), ElementsAre(WSAECONNRESET));
+
+    PacketBuffer packet = packet_of(opening);
+    EXPECT_EQ(connection().put(packet), transport_result::failed);
+    EXPECT_TRUE(packet);
+}
+
+TEST_P(EitherConnection, ACloseEndsTheLinkWithoutThePeersHelp) {
+    connection().receive();
+    connection().close();
+    EXPECT_THAT(owner.errors(1), ElementsAre(orderly_close()));
+    EXPECT_TRUE(eventually([this] { return connection().is_closed(); }));
+    EXPECT_EQ(peer->receive(), std::nullopt);
+    EXPECT_EQ(host.count(msg::transport_connection_closed), 1);
+    EXPECT_FALSE(connection().trace());
+}
+
+TEST_P(EitherConnection, ACloseBeforeTheStartIsReportedToo) {
+    connection().close();
+    connection().receive();
+    EXPECT_THAT(owner.errors(1), ElementsAre(orderly_close()));
+}
+
+TEST_P(EitherConnection, DeletionWaitsForADeliveryOnAnotherThread) {
+    std::promise<void> entered;
+    std::atomic<bool> receiving = false;
+    std::atomic<bool> deleted = false;
+    owner.before_packet = [&] {
+        entered.set_value();
+        Sleep(200);
+        EXPECT_FALSE(deleted);
+    };
+    std::thread controller{[&] {
+        connection().receive();
+        receiving = true;
+        EXPECT_TRUE(eventually([&] { return deleted.load(); }));
+    }};
+    EXPECT_TRUE(eventually([&] { return receiving.load(); }));
+    peer->send(opening);
+    entered.get_future().wait();
+    attempt.connection.reset();
+    deleted = true;
+    controller.join();
+    EXPECT_THAT(owner.packets(), ElementsAre(opening));
+}
+
+TEST_F(Connected, TheWindowConnectionForgetsAnOwnerThatRefusesAPacket) {
+    open(false);
+    owner.accepts = false;
+    connection().receive();
+    peer->send(hex("19 20 0005 AA  18 00 0004"));
+    EXPECT_TRUE(eventually([this] { return !connection().owner(); }));
+    attempt.connection.reset();
+    EXPECT_THAT(owner.packets(), ElementsAre(opening));
+}
+
+TEST_F(Connected, KnowsItsIpv6PeerAndCutsItsTextInTheLog) {
+    open(true, "(2001:db8::1)");
+    EXPECT_EQ(port->address_text(connection().peer_address()), "2001:db8::1");
+    EXPECT_EQ(connection().peer_port(), listener.port());
+
+    connection().set_peer_address({link_protocol::tcpip, "2001:db8::1234:5678"});
+    connection().receive();
+    peer->send(hex("18 00 0004"));
+    EXPECT_THAT(owner.errors(1), ElementsAre(malformed_stream_error));
+    EXPECT_TRUE(host.logged(msg::malformed_packet_stream, "2001:db8::1234:", ""));
+}
+
+TEST_F(Connected, AReceiveWhoseThreadHasEndedIsNotLeftBehind) {
+    open(true);
+    std::thread{[this] { connection().receive(); }}.join();
+    // The fixture finds the thread's handles if the receive still holds them.
+    attempt.connection.reset();
+    EXPECT_THAT(owner.errors(), IsEmpty());
+}
+
+TEST_F(Connected, ACompletionAfterTheDeletionTouchesNothing) {
+    open(true);
+    const Event posted;
+    const Event deleted;
+    std::thread busy_controller{[&] {
+        connection().receive();
+        posted.set();
+        EXPECT_EQ(deleted.wait(wait_forever), wait_result::signalled);
+        const int64_t blocks = qv_checked_state.live_blocks;
+        EXPECT_TRUE(sleep_alertable_ms(30000));
+        EXPECT_LT(qv_checked_state.live_blocks, blocks);
+    }};
+    EXPECT_EQ(posted.wait(wait_forever), wait_result::signalled);
+    peer->send(opening);
+    connection().close();
+    EXPECT_FALSE(connection().is_closed());
+    attempt.connection.reset();
+    deleted.set();
+    busy_controller.join();
+    EXPECT_THAT(owner.packets(), IsEmpty());
+    EXPECT_THAT(owner.errors(), IsEmpty());
+}
+
+// The socket takes only two bytes of a put; the rest meets `overlapped_send`.
+class PartialSend : public Connected {
+protected:
+    void SetUp() override {
+        Connected::SetUp();
+        open(true);
+        overlapped_send = WSASend;
+        winsock_table.WSASend = [](SOCKET socket, WSABUF* data, DWORD count, DWORD* sent, DWORD flags,
+                                   WSAOVERLAPPED* record, LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
+            if (record != nullptr) return overlapped_send(socket, data, count, sent, flags, record, routine);
+            WSABUF part{std::min<ULONG>(data->len, 2), data->buf};
+            return WSASend(socket, &part, 1, sent, flags, nullptr, nullptr);
+        };
+    }
+
+    static inline decltype(&WSASend) overlapped_send;
+};
+
+TEST_F(PartialSend, IsFinishedOverlappedAndHandsTheBufferBack) {
+    PacketBuffer packet = packet_of(opening);
+    EXPECT_EQ(connection().put(packet), transport_result::pending);
+    EXPECT_FALSE(packet);
+    EXPECT_EQ(peer->receive(), opening);
+    EXPECT_TRUE(eventually([this] { return !owner.completed_puts.empty(); }));
+    EXPECT_THAT(owner.completed_puts, ElementsAre(true));
+}
+
+TEST_F(PartialSend, ThatCannotBeginLeavesTheBufferWithTheCaller) {
+    overlapped_send = [](auto...) { return test::fail_with(WSAENETDOWN); };
+    PacketBuffer packet = packet_of(opening);
+    EXPECT_EQ(connection().put(packet), transport_result::failed);
+    EXPECT_TRUE(packet);
+    EXPECT_TRUE(host.logged(msg::socket_call_failed, "WSASend()", WSAENETDOWN));
+    connection().close();
+    EXPECT_TRUE(connection().is_closed());
+}
+
+TEST_F(PartialSend, ThatFailsLaterReturnsTheBufferToItsPool) {
+    static std::function<void()> fail_now;
+    overlapped_send = [](SOCKET, WSABUF*, DWORD, DWORD*, DWORD, WSAOVERLAPPED* record,
+                         LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
+        fail_now = [=] { routine(WSAECONNABORTED, 0, record, 0); };
+        return test::fail_with(WSA_IO_PENDING);
+    };
+    PacketBuffer packet = packet_of(opening);
+    const size_t free_buffers = pool.free_count(buffer_storage::heap);
+    EXPECT_EQ(connection().put(packet), transport_result::pending);
+
+    fail_now();
+    EXPECT_THAT(owner.completed_puts, ElementsAre(false));
+    EXPECT_EQ(pool.free_count(buffer_storage::heap), free_buffers + 1);
+    EXPECT_TRUE(host.logged(msg::socket_call_failed, "put_complete()", WSAECONNABORTED));
+}
+
+}  // namespace
+}  // namespace qv
