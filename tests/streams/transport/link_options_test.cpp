@@ -1,6 +1,6 @@
 #include "streams/transport/link_options.h"
 
-#include <array>
+#include <vector>
 
 #include "streams/transport/port_host.h"
 #include "streams/transport/tcp/options.h"
@@ -11,20 +11,14 @@ namespace {
 using testing::ElementsAre;
 
 struct LinkOptions : testing::Test {
-    static auto empty_table() {
+    static std::vector<LinkOption> empty_table() {
         using enum link_option_kind;
-        return std::to_array<LinkOption>({
-            {"Flag", "F", boolean},
-            {"Byte", "", u8},
-            {"Word", "", u16},
-            {"Ports", "P", port_list},
-            {"Number", "N", u32},
-            {"Nodes", "", ipx_address_list},
-            {"Text", "", text},
-            {"Texts", "", text_list},
-            {"Whole", "", whole_text},
+        return {
+            {"Flag", "F", boolean},    {"Byte", "", u8},         {"Word", "", u16},
+            {"Ports", "P", port_list}, {"Number", "N", u32},     {"Nodes", "", ipx_address_list},
+            {"Text", "", text},        {"Texts", "", text_list}, {"Whole", "", whole_text},
             {"Size", "", size},
-        });
+        };
     }
 
     std::optional<LinkOptionError> parse(std::string_view text) {
@@ -36,14 +30,14 @@ struct LinkOptions : testing::Test {
         return *std::ranges::find(table, name, &LinkOption::long_name);
     }
 
-    decltype(empty_table()) table = empty_table();
+    std::vector<LinkOption> table;
 };
 
 TEST_F(LinkOptions, ReadsNumbers) {
     const std::tuple<const char*, const char*, uint32_t> cases[] = {
-        {" f = YES ", "Flag", 1},          {"Flag#off", "Flag", 0},    {"byte=255", "Byte", 255},
-        {"Word= 0xFFff ", "Word", 65535},  {"N=", "Number", 0},        {";; ;N=4294967295;", "Number", 4294967295},
-        {"Size=64k", "Size", 65536},       {"Size=2M ", "Size", 2097152}, {"Size=3g", "Size", 3221225472},
+        {" f = YES ", "Flag", 1},         {"Flag#off", "Flag", 0},       {"byte=255", "Byte", 255},
+        {"Word= 0xFFff ", "Word", 65535}, {"N=", "Number", 0},           {";; ;N=4294967295;", "Number", 4294967295},
+        {"Size=64k", "Size", 65536},      {"Size=2M ", "Size", 2097152}, {"Size=3g", "Size", 3221225472},
     };
     for (const auto& [text, name, value] : cases) {
         EXPECT_FALSE(parse(text)) << text;
@@ -131,8 +125,9 @@ TEST_F(TcpLinkParams, HaveDefaults) {
 
 TEST_F(TcpLinkParams, EachShortNameReachesItsField) {
     const TcpOptions options =
-        parse("IP=a,b:1;BCAST=c;TO=7;DoBroad=no;Port=1-2;Me=::1,none;RcvBufSz=1k;SndBufSz=2k;LO=y;DLL=x,y;CPort=3;"
-              "Verify=n;LDAP=my.ini;v6=ONLY")
+        parse(
+            "IP=a,b:1;BCAST=c;TO=7;DoBroad=no;Port=1-2;Me=::1,none;RcvBufSz=1k;SndBufSz=2k;LO=y;DLL=x,y;CPort=3;"
+            "Verify=n;LDAP=my.ini;v6=ONLY")
             .value();
     EXPECT_THAT(options.hosts, ElementsAre("a", "b:1"));
     EXPECT_THAT(options.broadcast_addresses, ElementsAre("c"));

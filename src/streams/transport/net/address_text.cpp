@@ -58,9 +58,10 @@ c_net_addr resolve_host(const std::string& host, family_filter families) {
     return admits(families, ip_family::v4) && !ipv6_literal ? ask_ipv4_resolver(host, ipv4_literal) : c_net_addr{};
 }
 
+// Without the scope, which a resolver might write as an adapter's name that net_resolve would not read back.
 std::string numeric_host_text(const c_net_addr& address) {
     if (winsock_table.getnameinfo != nullptr) {
-        const SocketAddress raw = address.to_sockaddr();
+        const SocketAddress raw = (address.is_ipv6() ? c_net_addr{address.ipv6_bytes()} : address).to_sockaddr();
         std::array<char, INET6_ADDRSTRLEN> text{};
         const int failure = winsock_table.getnameinfo(as_sockaddr(raw), raw.length, text.data(), text.size(), nullptr,
                                                       0, NI_NUMERICHOST);
@@ -102,13 +103,13 @@ std::string to_text(const c_net_addr& address, Flags<address_form> form) {
     if (!address.valid() || !winsock_table.loaded()) return {};
     std::string text = form.has(address_form::name_lookup) ? net_reverse_lookup(address) : "";
     if (text.empty()) text = numeric_host_text(address);
-    if (text.empty() || !form.has(address_form::with_port)) return text;
+    if (text.empty()) return text;
 
-    if (address.is_ipv6()) {
-        if (form.has(address_form::without_scope)) text = text.substr(0, text.find('%'));
-        text = '(' + text + ')';
+    if (address.scope_id() != 0 && !form.has({address_form::with_port, address_form::without_scope})) {
+        text = text + '%' + uint32_to_text(address.scope_id()).c_str();
     }
-    return text + ':' + uint32_to_text(address.get_port()).c_str();
+    if (!form.has(address_form::with_port)) return text;
+    return (address.is_ipv6() ? '(' + text + ')' : text) + ':' + uint32_to_text(address.get_port()).c_str();
 }
 
 std::string net_host_numeric_text(std::string_view text) {

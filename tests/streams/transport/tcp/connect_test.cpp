@@ -73,7 +73,7 @@ TEST_F(TcpConnect, KeepsTheProbesConnectionOnEitherFamily) {
 TEST_F(TcpConnect, WalksHostsAndPortsUntilTheNameIsRight) {
     const Server other{listing_reply({.name = "Srv"})};
     const std::string ports = "9," + other.port_text() + ',' + server.port_text();
-    ASSERT_EQ(connect_directly("Host=nowhere,localhost:9,ip6-localhost;Port=" + ports), transport_result::ok);
+    ASSERT_EQ(connect_directly("Host=nowhere,localhost:9,::1;Port=" + ports), transport_result::ok);
     EXPECT_EQ(attempt.address, at("(::1)", server.port()));
     EXPECT_TRUE(host.logged(msg::tcp_host_unknown, "nowhere"));
     EXPECT_EQ(host.count(msg::socket_call_failed, "connect()", WSAECONNREFUSED), 2);

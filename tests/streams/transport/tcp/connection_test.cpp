@@ -165,7 +165,9 @@ TEST_P(EitherConnection, GivesUpOnAMalformedStream) {
 TEST_P(EitherConnection, ReportsAResetAndFailsLaterPuts) {
     connection().receive();
     reset_peer();
-    EXPECT_THAT(owner.errors(1), ElementsAre(WSAECONNRESET));
+
+    // Under Wine a window notification may use the error up, and the read then finds an orderly end.
+    EXPECT_THAT(owner.errors(1), ElementsAre(testing::AnyOf(WSAECONNRESET, orderly_close())));
 
     PacketBuffer packet = packet_of(opening);
     EXPECT_EQ(connection().put(packet), transport_result::failed);
@@ -219,6 +221,13 @@ TEST_F(Connected, TheWindowConnectionForgetsAnOwnerThatRefusesAPacket) {
     EXPECT_TRUE(eventually([this] { return !connection().owner(); }));
     attempt.connection.reset();
     EXPECT_THAT(owner.packets(), ElementsAre(opening));
+}
+
+TEST_F(Connected, TheWindowConnectionPassesOnTheErrorOfARead) {
+    open(false);
+    winsock_table.recv = [](auto...) { return test::fail_with(WSAENETRESET); };
+    EXPECT_EQ(connection().receive(), transport_result::failed);
+    EXPECT_THAT(owner.errors(), ElementsAre(WSAENETRESET));
 }
 
 TEST_F(Connected, KnowsItsIpv6PeerAndCutsItsTextInTheLog) {

@@ -23,8 +23,7 @@ using testing::IsSupersetOf;
 // Answers every datagram with these.
 class Responder {
 public:
-    explicit Responder(std::vector<ByteString> replies)
-        : thread_{[this, replies] { serve(replies); }} {}
+    explicit Responder(std::vector<ByteString> replies) : thread_{[this, replies] { serve(replies); }} {}
 
     ~Responder() {
         socket_.close();
@@ -204,9 +203,9 @@ TEST_F(EnumerationDefaultPort, ListsEveryAnswerOnceWithItsAddressText) {
         listing_reply({.name = "lost", .port = 9, .address = "nowhere"}),
         c_strm_bcast_pkt{discovery_kind::tds_reply}.write(),
     }};
-    EXPECT_THAT(enumerate(responder.port_option(), find_servers_flag::database_names, true),
-                ElementsAre(" 2638 qvtest", "lost 9 qvtest", "one 2638 qvtest a,b c", "twin 7 192.0.2.1",
-                            "twin 8 127.0.0.1"));
+    EXPECT_THAT(
+        enumerate(responder.port_option(), find_servers_flag::database_names, true),
+        ElementsAre(" 2638 qvtest", "lost 9 qvtest", "one 2638 qvtest a,b c", "twin 7 192.0.2.1", "twin 8 127.0.0.1"));
     EXPECT_EQ(responder.last_request().size(), 63);
 
     const Flags numbers_and_ports{find_servers_flag::numeric_addresses, find_servers_flag::addresses_with_port};
@@ -220,6 +219,17 @@ TEST_F(EnumerationDefaultPort, AServerOfThisMachineStaysUnderItsRealAddress) {
                 ElementsAre("srv 7 192.0.2.1"));
     EXPECT_THAT(enumerate("Broadcast=127.255.255.255" + responder.port_option(), {}, true),
                 ElementsAre("srv 7 localhost"));
+}
+
+TEST_F(EnumerationDefaultPort, RepeatsItsRequestForTheWholeTimeOut) {
+    winsock_table.select = [](auto...) {
+        tick_clock_advance(3000);
+        return 0;
+    };
+    c_srv_list servers;
+    EXPECT_TRUE(port->find_servers(servers, host.log_client(), 0));
+    EXPECT_TRUE(host.logged(msg::discovery_time_limit, 5));
+    EXPECT_EQ(host.count(msg::discovery_request_repeated), 1);
 }
 
 TEST_F(EnumerationDefaultPort, EndsEarlyWithWhatItHas) {
