@@ -168,7 +168,8 @@ Count c_net_socket::recvfrom_addr(MutableBytes room, c_net_addr& sender) const {
 }
 
 Count c_net_socket::sendto(Bytes data, const SocketAddress& destination) const {
-    return count_of(table_->sendto(handle_, chars(data), length(data), 0, as_sockaddr(destination), destination.length));
+    return count_of(
+        table_->sendto(handle_, chars(data), length(data), 0, as_sockaddr(destination), destination.length));
 }
 
 Count c_net_socket::sendto_addr(Bytes data, const c_net_addr& destination) const {
@@ -263,8 +264,8 @@ c_net_socket::Readiness c_net_socket::wait_readable(std::span<const c_net_socket
     if (ready <= 0) return {.failed = ready == SOCKET_ERROR};
 
     // FD_ISSET would import from the socket library.
-    const auto first = std::ranges::find_first_of(sockets, std::span{set.fd_array, set.fd_count}, {},
-                                                  &c_net_socket::handle);
+    const auto first =
+        std::ranges::find_first_of(sockets, std::span{set.fd_array, set.fd_count}, {}, &c_net_socket::handle);
     return {.readable = first != sockets.end() ? &*first : nullptr};
 }
 

@@ -69,7 +69,8 @@ std::vector<c_net_addr> DatagramExchange::broadcast_destinations(ip_family famil
     for (const c_net_addr& local : local_addresses) {
         if (given.empty() && local.valid()) destinations.push_back(broadcast_address_of(local));
     }
-    std::erase_if(destinations, [=](const c_net_addr& address) { return !address.valid() || address.family() != family; });
+    std::erase_if(destinations,
+                  [=](const c_net_addr& address) { return !address.valid() || address.family() != family; });
     return destinations;
 }
 

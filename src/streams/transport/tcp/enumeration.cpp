@@ -79,7 +79,9 @@ void tcp_fill_address_texts(const c_srv_list& servers, Flags<find_servers_flag> 
     const c_srv_entry* previous = nullptr;
     for (c_srv_entry& entry : servers.entries()) {
         if (entry.protocol != link_protocol::tcpip || entry.address_text || !entry.address) continue;
-        const auto shares_name = [&](const c_srv_entry* other) { return other != nullptr && other->name == entry.name; };
+        const auto shares_name = [&](const c_srv_entry* other) {
+            return other != nullptr && other->name == entry.name;
+        };
         const bool ambiguous = shares_name(previous) || shares_name(servers.entries().after(entry));
 
         Flags<address_form> form;

@@ -31,7 +31,8 @@ transport_result open_on_client_port(const TcpOperation& operation, socket_use u
     bool ever_bound = false;
     uint32_t bind_error = 0;
     for (size_t attempt = 0; attempt < client_ports.size(); ++attempt) {
-        if (!open_logged(operation.log, kind_for(use, false), address.family(), socket)) return transport_result::failed;
+        if (!open_logged(operation.log, kind_for(use, false), address.family(), socket))
+            return transport_result::failed;
         const uint16_t port = operation.port.next_client_port(client_ports);
         if (!socket.bind_addr(c_net_addr::any(address.family()).with_port(port))) {
             bind_error = socket.last_error();

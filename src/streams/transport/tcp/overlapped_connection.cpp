@@ -35,7 +35,8 @@ c_strm_tcp_async_conn::~c_strm_tcp_async_conn() {
 
 void c_strm_tcp_async_conn::await_completions() {
     const uint64_t start = tick_clock_ms();
-    for (OverlappedOperation* operation : std::initializer_list<OverlappedOperation*>{receiving_.get(), sending_.get()}) {
+    for (OverlappedOperation* operation :
+         std::initializer_list<OverlappedOperation*>{receiving_.get(), sending_.get()}) {
         while (!operation->settle() && tick_clock_ms() - start <= completion_wait_limit_ms) {
             sleep_alertable_ms(completion_poll_ms);
         }

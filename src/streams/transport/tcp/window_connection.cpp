@@ -71,7 +71,8 @@ bool c_strm_tcp_conn::deliver(PacketBuffer packet) {
 }
 
 void c_strm_tcp_conn::log_malformed_stream(std::string_view peer, const FramingFault& fault) const {
-    strm_log_msg_sink2(trace().get(), msg::malformed_packet_stream, std::string{peer} + " [" + fault.detail() + ']', "");
+    strm_log_msg_sink2(trace().get(), msg::malformed_packet_stream, std::string{peer} + " [" + fault.detail() + ']',
+                       "");
 }
 
 void c_strm_tcp_conn::interrupt_receiving() {

@@ -42,7 +42,8 @@ TEST(DiscoveryPacket, RequestsHaveTheirExactBytes) {
     const ByteString marker = hex("00000000 12") + text("CONNECTIONLESS_TDS") + hex("00000001 00");
     EXPECT_EQ(listing.write(), hex("1B 00 003D") + marker + hex("0004 0003 0005  00 00") + numbers + last);
     listing.set_databases(std::nullopt);
-    EXPECT_EQ(listing.write(), hex("1B 00 003F") + marker + hex("0004 0003 0006  00 00") + numbers + hex("06 00") + last);
+    EXPECT_EQ(listing.write(),
+              hex("1B 00 003F") + marker + hex("0004 0003 0006  00 00") + numbers + hex("06 00") + last);
 }
 
 TEST(DiscoveryPacket, ReadsAServersRepliesAndRefusesEveryShorterOne) {

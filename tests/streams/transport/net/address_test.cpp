@@ -83,9 +83,9 @@ TEST_F(Address, IsWrittenInTheFormAskedFor) {
 
 TEST_F(Address, EqualityIgnoresPortsAndSeesThroughEmbedding) {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"1.2.3.4:1", "1.2.3.4:2", true},  {"::ffff:1.2.3.4", "1.2.3.4", true}, {"::1.2.3.4", "1.2.3.4", true},
-        {"fe80::1%1", "fe80::1%1", true},  {"fe80::1%1", "fe80::1%2", false},   {"1.2.3.4", "1.2.3.5", false},
-        {"1::1.2.3.4", "1.2.3.4", false},  {"nowhere", "nowhere", false},       {"::2", "::3", false},
+        {"1.2.3.4:1", "1.2.3.4:2", true}, {"::ffff:1.2.3.4", "1.2.3.4", true}, {"::1.2.3.4", "1.2.3.4", true},
+        {"fe80::1%1", "fe80::1%1", true}, {"fe80::1%1", "fe80::1%2", false},   {"1.2.3.4", "1.2.3.5", false},
+        {"1::1.2.3.4", "1.2.3.4", false}, {"nowhere", "nowhere", false},       {"::2", "::3", false},
     };
     for (const auto& [left, right, equal] : cases) {
         EXPECT_EQ(net_resolve(left).equals(net_resolve(right)), equal) << left << ' ' << right;
@@ -111,9 +111,9 @@ TEST_F(Address, KnowsItsPrefixOrClass) {
     }
 
     const std::array<const char*, 4> classes[] = {
-        {"127.0.0.2", "A", "255.0.0.0", "127.255.255.255"},  {"128.16.0.1", "B", "255.255.0.0", "128.16.255.255"},
+        {"127.0.0.2", "A", "255.0.0.0", "127.255.255.255"},     {"128.16.0.1", "B", "255.255.0.0", "128.16.255.255"},
         {"223.168.1.5", "C", "255.255.255.0", "223.168.1.255"}, {"224.0.0.1", "", "255.255.255.255", "224.0.0.1"},
-        {"0.0.0.0", "A", "255.0.0.0", "255.255.255.255"},    {"fe80::1%1", "", "255.255.255.255", "ff02::1%1"},
+        {"0.0.0.0", "A", "255.0.0.0", "255.255.255.255"},       {"fe80::1%1", "", "255.255.255.255", "ff02::1%1"},
     };
     for (const auto& [text, letter, netmask, broadcast] : classes) {
         const c_net_addr address = net_resolve(text);

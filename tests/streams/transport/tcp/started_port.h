@@ -38,7 +38,8 @@ protected:
 
     // Looks for the server "srv", and leaves the outcome in `attempt` and only this attempt's lines in the log.
     transport_result connect(const std::string& link_params, const std::string& cached_address = "") {
-        attempt = {.server_name = "srv", .link_params = link_params, .log = host.log_client(), .address = cached_address};
+        attempt = {
+            .server_name = "srv", .link_params = link_params, .log = host.log_client(), .address = cached_address};
         host.clear_log();
         const transport_result result = port->connect(attempt);
         EXPECT_EQ(attempt.connection != nullptr, result == transport_result::ok);
