@@ -90,7 +90,8 @@ TEST_F(RequestStatus, EveryRowOfTheErrorTableHasATextAndAStateOfItsKind) {
 
 TEST(WorkerResult, MergingKeepsTheMoreSevere) {
     using enum worker_result;
-    const worker_result by_severity[] = {ok, warning, error, cancelled, runtime_failure, protocol_error, connection_lost};
+    const worker_result by_severity[] = {
+        ok, warning, error, cancelled, runtime_failure, protocol_error, connection_lost};
     for (size_t mild = 0; mild < std::size(by_severity); ++mild) {
         for (size_t severe = mild; severe < std::size(by_severity); ++severe) {
             EXPECT_EQ(i_cs_MergeResult(by_severity[mild], by_severity[severe]), by_severity[severe]);

@@ -19,7 +19,8 @@ struct Fixed {
 };
 
 void PrintTo(const Fixed& fixed, std::ostream* out) {
-    *out << ::testing::PrintToString(fixed.variable.substr(0, 40)) << ", length " << fixed.length << ", " << fixed.truncated;
+    *out << ::testing::PrintToString(fixed.variable.substr(0, 40)) << ", length " << fixed.length << ", "
+         << fixed.truncated;
 }
 
 // A variable of `size` bytes, full of dots, that has just received the bytes.
@@ -27,9 +28,10 @@ Fixed fix(wire_type type, uint16_t char_width, uint32_t size, const std::string&
     const std::string guard = "guard";
     std::string memory = received + std::string(size - received.size(), '.') + guard;
     int32_t length = -99;
-    const bool truncated = i_cs_FixString(char_width, {.type = type, .length = size},
-                                          {.data = reinterpret_cast<uint8_t*>(memory.data()), .length = &length},
-                                          {.full = full, .received = static_cast<uint32_t>(received.size()), .pad = pad});
+    const bool truncated =
+        i_cs_FixString(char_width, {.type = type, .length = size},
+                       {.data = reinterpret_cast<uint8_t*>(memory.data()), .length = &length},
+                       {.full = full, .received = static_cast<uint32_t>(received.size()), .pad = pad});
     EXPECT_EQ(memory.substr(size), guard);
     return {memory.substr(0, size), length, truncated};
 }
@@ -67,7 +69,8 @@ TEST(FixString, TerminatesPadsAndReportsTruncationByType) {
         {integer, 1, 4, "abcd", 9, false, {"abcd", -99, false}},
     };
     for (const auto& one : cases) {
-        EXPECT_EQ(fix(one.type, one.width, one.size, one.received, one.full, one.pad), one.expected) << "case " << &one - cases;
+        EXPECT_EQ(fix(one.type, one.width, one.size, one.received, one.full, one.pad), one.expected)
+            << "case " << &one - cases;
     }
 }
 

@@ -22,11 +22,12 @@ void SteppedPeer::on_request(Step step) {
 }
 
 void SteppedPeer::expect(Items request, Items reply, Place place) {
-    on_request([request = std::move(request), reply = std::move(reply), place](Conversation& server, const Incoming& got) {
-        const testing::ScopedTrace trace{place.file_name(), static_cast<int>(place.line()), "expected here"};
-        EXPECT_EQ(to_hex(got.bytes), to_hex(request.bytes()));
-        server.answer(reply);
-    });
+    on_request(
+        [request = std::move(request), reply = std::move(reply), place](Conversation& server, const Incoming& got) {
+            const testing::ScopedTrace trace{place.file_name(), static_cast<int>(place.line()), "expected here"};
+            EXPECT_EQ(to_hex(got.bytes), to_hex(request.bytes()));
+            server.answer(reply);
+        });
 }
 
 void SteppedPeer::answer(Items reply) {

@@ -67,13 +67,17 @@ inline Conversation::AdjustTerms protocol_minor(uint16_t minor) {
 }
 
 // What an execute reply without output values has before its tail.
-inline Items executed(uint32_t touched_cursor = 0) { return Items{}.end().number(tag::cursor_id, touched_cursor); }
+inline Items executed(uint32_t touched_cursor = 0) {
+    return Items{}.end().number(tag::cursor_id, touched_cursor);
+}
 
 inline Items prepared(uint32_t id, uint16_t inputs = 0) {
     return Items{}.number(tag::statement_details, inputs, uint16_t{0}).number(tag::statement_id, id);
 }
 
-inline Items immediate(std::string_view text) { return Items{}.item(request::execute_immediate, text).end().end(); }
+inline Items immediate(std::string_view text) {
+    return Items{}.item(request::execute_immediate, text).end().end();
+}
 
 // Letters in which a lost, doubled or misplaced piece shows.
 std::string varied_text(size_t size);

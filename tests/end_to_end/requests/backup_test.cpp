@@ -12,12 +12,9 @@ TEST(Backup, SimpleStepsSendTheOperandsThatTheyUse) {
         const char* request;
         int32_t count;
     } cases[] = {
-        {7, 300, 70000, "09 33 70 11 01 00 2C 01 07 00", 12},
-        {1, 0x10002, 3, "09 33 03 00 00 00 02 00 01 00", 12},
-        {9, 1, 2, "09 33 02 00 00 00 01 00 09 00", 0},
-        {4, 1, 2, "09 33 00 00 00 00 01 00 04 00", 0},
-        {103, 1, 2, "09 33 00 00 00 00 00 00 67 00", 0},
-        {112, 1, 2, "0A 34 02 00 00 00 01 00 00 00 70", 0},
+        {7, 300, 70000, "09 33 70 11 01 00 2C 01 07 00", 12}, {1, 0x10002, 3, "09 33 03 00 00 00 02 00 01 00", 12},
+        {9, 1, 2, "09 33 02 00 00 00 01 00 09 00", 0},        {4, 1, 2, "09 33 00 00 00 00 01 00 04 00", 0},
+        {103, 1, 2, "09 33 00 00 00 00 00 00 67 00", 0},      {112, 1, 2, "0A 34 02 00 00 00 01 00 00 00 70", 0},
     };
     Session session;
     for (const auto& one : cases) {
@@ -46,8 +43,9 @@ TEST(Backup, DataComesBackWithNewOperandsAndWordOfMore) {
     for (const auto& [more, indicator] : more_and_indicator) {
         HostVariables output;
         output.add(QV_TYPE_COUNTED_BINARY, 4098);
-        session.expect(Items{hex("09 33 06 00 00 00 05 00 03 01")}.append(text_descriptor).append(hex("07 4C 00 10 00 00 00 00")),
-                       Items{}.item(tag::null).end().item(value_tag::binary, page).end().success({{7, more}, {8, 80}}));
+        session.expect(
+            Items{hex("09 33 06 00 00 00 05 00 03 01")}.append(text_descriptor).append(hex("07 4C 00 10 00 00 00 00")),
+            Items{}.item(tag::null).end().item(value_tag::binary, page).end().success({{7, more}, {8, 80}}));
         db_backup(session, 3, 5, 6, output);
         EXPECT_EQ(session.code(), 0);
         EXPECT_EQ(output[0].bytes(), page);
@@ -69,7 +67,8 @@ TEST(Backup, TotalsComeBackAsWideCounts) {
 
     EXPECT_EQ(session.code(), 0);
     const int64_t expected[] = {large + 12, 0, large + 14, -1, large + 22};
-    for (size_t variable = 0; variable < 5; ++variable) EXPECT_EQ(output[variable].raw(), "??" + packed(expected[variable]));
+    for (size_t variable = 0; variable < 5; ++variable)
+        EXPECT_EQ(output[variable].raw(), "??" + packed(expected[variable]));
     EXPECT_EQ(session.sqlca.sqlerrd[QV_DETAIL_RUNNING_COUNT], 110);
     EXPECT_EQ(session.row_count(), 70);
     EXPECT_EQ(session.sqlca.sqlerrd[QV_DETAIL_ATTRIBUTE], 90);

@@ -93,7 +93,8 @@ TEST(Options, AreSetAndReadByTwoNames) {
     dbpp_setoption(session, 2, "y", "x", value);
     EXPECT_EQ(session.code(), -200);
 
-    session.expect(hex("01 32 02 86 78 01 86 07 4E 09 00 00 00 00 00"), Items{}.item(value_tag::string, "off").end().success());
+    session.expect(hex("01 32 02 86 78 01 86 07 4E 09 00 00 00 00 00"),
+                   Items{}.item(value_tag::string, "off").end().success());
     dbpp_getoption(session, 0, nullptr, "x", value);
     EXPECT_EQ(value[0].bytes(), "off");
 }

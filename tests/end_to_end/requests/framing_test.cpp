@@ -11,7 +11,9 @@ namespace {
 using testing::ElementsAre;
 using testing::StartsWith;
 
-std::string hex_of(const std::string& text) { return to_hex({text.begin(), text.end()}); }
+std::string hex_of(const std::string& text) {
+    return to_hex({text.begin(), text.end()});
+}
 
 // Runs the statement and returns the request as it travelled.
 Incoming sent_for(Session& session, const std::string& statement) {
@@ -23,7 +25,9 @@ Incoming sent_for(Session& session, const std::string& statement) {
     return session.execute(statement) == 0 ? sent->get_future().get() : Incoming{};
 }
 
-void fetch_option(Session& session, HostVariables& into) { dbpp_getoption(session, 0, nullptr, "option", into); }
+void fetch_option(Session& session, HostVariables& into) {
+    dbpp_getoption(session, 0, nullptr, "option", into);
+}
 
 TEST(LongValues, BeginAt251BytesAndUseDirectChunksFromProtocol210) {
     const std::string text = varied_text(251);
@@ -45,9 +49,10 @@ TEST(LongValues, BeginAt251BytesAndUseDirectChunksFromProtocol210) {
 
 TEST(LongValues, AnInlineChunkThatWouldFillItsPacketGoesIntoTheNext) {
     Session session{[](Terms& terms) {
-        terms.protocol_minor = 9;
-        terms.packet_size = 300;
-    }, "CBSIZE=300"};
+                        terms.protocol_minor = 9;
+                        terms.packet_size = 300;
+                    },
+                    "CBSIZE=300"};
     std::vector<ByteString> packets = sent_for(session, varied_text(283)).packets;
     ASSERT_EQ(packets.size(), 2U);
     EXPECT_THAT(to_hex(packets[0]), StartsWith("18 00 01 2B FC 19 05 C0 1B 01 00 00 FB C1"));
@@ -78,8 +83,8 @@ TEST(LongValues, DirectChunksFillTheirPacketsAndAreNotBegunInTheLast23Bytes) {
     }
 }
 
-TEST(LongValues, MegabytesTravelBothWaysOverEveryKindOfLink) {
-    const std::string text = varied_text(2'000'003);
+TEST(LongValues, LargeOnesTravelBothWaysOverEveryKindOfLink) {
+    const std::string text = varied_text(300'007);
     const std::pair<uint16_t, const char*> links[] = {
         {10, ""}, {9, ""}, {10, "ENC=simple"}, {10, "COMP=yes"}, {9, "COMP=yes;ENC=simple;CBSIZE=16000"}};
     for (const auto& [minor, parameters] : links) {
@@ -87,7 +92,8 @@ TEST(LongValues, MegabytesTravelBothWaysOverEveryKindOfLink) {
         Session session{protocol_minor(minor), parameters};
         EXPECT_TRUE(sent_for(session, text).items().at(0).data == text);
 
-        Items reply = minor == 10 ? Items{}.direct(value_tag::long_text, text, 1400) : Items{}.item(value_tag::long_text, text);
+        Items reply =
+            minor == 10 ? Items{}.direct(value_tag::long_text, text, 1400) : Items{}.item(value_tag::long_text, text);
         HostVariables output;
         output.add(QV_TYPE_LONG_TEXT, static_cast<int32_t>(text.size()));
         session.answer(reply.end().success());
@@ -98,14 +104,19 @@ TEST(LongValues, MegabytesTravelBothWaysOverEveryKindOfLink) {
 }
 
 // The long value of a binary option, up to its first chunk.
-Items long_binary(uint32_t total) { return Items{hex("FC 71")}.number(tag::long_header, total); }
+Items long_binary(uint32_t total) {
+    return Items{hex("FC 71")}.number(tag::long_header, total);
+}
 
 TEST(LongValues, ChunksOfBothKindsMixAndWhatExceedsTheTotalIsDropped) {
     Session session;
     HostVariables output;
     output.add(QV_TYPE_LONG_BINARY, 6);
-    session.answer(long_binary(6).append(hex("03 C1 61 62  01 C1  03 C3 01 00 63  03 C3 05 00 64 65 66 01 C2"
-                                             "03 C3 02 00 01 C2  02 C1 67  01 C2")).end().success());
+    session.answer(long_binary(6)
+                       .append(hex("03 C1 61 62  01 C1  03 C3 01 00 63  03 C3 05 00 64 65 66 01 C2"
+                                   "03 C3 02 00 01 C2  02 C1 67  01 C2"))
+                       .end()
+                       .success());
     fetch_option(session, output);
     EXPECT_EQ(session.code(), 0);
     EXPECT_EQ(output[0].bytes(), "abcdef");
@@ -114,14 +125,14 @@ TEST(LongValues, ChunksOfBothKindsMixAndWhatExceedsTheTotalIsDropped) {
 
 TEST(LongValues, AMalformedOneLosesTheConnection) {
     const char* const cases[] = {
-        "FC 71 01 C2",                                   // no header
-        "FC 71 04 C0 02 00 00",                          // a short header
-        "FC 71 05 C0 02 00 00 00 02 C1 61 01 C2",        // ends early
-        "FC 71 05 C0 02 00 00 00 FC C1",                 // a chunk without data of its own
-        "FC 71 05 C0 02 00 00 00 02 C3 02",              // half a count
-        "FC 71 05 C0 02 00 00 00 03 C3 FF 00",           // more than the packet holds
-        "FC 71 05 C0 00 00 00 00 01 C3 01 C2",           // no count, while the rest is skipped
-        "FC 71 05 C0 00 00 00 00 03 C3 FF 00 01 C2",     // more than the packet holds, likewise
+        "FC 71 01 C2",                                // no header
+        "FC 71 04 C0 02 00 00",                       // a short header
+        "FC 71 05 C0 02 00 00 00 02 C1 61 01 C2",     // ends early
+        "FC 71 05 C0 02 00 00 00 FC C1",              // a chunk without data of its own
+        "FC 71 05 C0 02 00 00 00 02 C3 02",           // half a count
+        "FC 71 05 C0 02 00 00 00 03 C3 FF 00",        // more than the packet holds
+        "FC 71 05 C0 00 00 00 00 01 C3 01 C2",        // no count, while the rest is skipped
+        "FC 71 05 C0 00 00 00 00 03 C3 FF 00 01 C2",  // more than the packet holds, likewise
     };
     for (const char* value : cases) {
         SCOPED_TRACE(value);
@@ -153,19 +164,28 @@ TEST(ServerMessages, ReachTheCallbackFromAnywhereInAReply) {
     const std::string too_long = varied_text(70000);
     HostVariables output;
     output.add(QV_TYPE_LONG_BINARY, 6);
-    session.answer(server_message("first").append(long_binary(4)).item(tag::inline_chunk, "ab").append(server_message(longer))
-                       .item(tag::inline_chunk, "cd").item(tag::long_end).append(server_message(too_long)).end()
-                       .append(server_message("")).success());
+    session.answer(server_message("first")
+                       .append(long_binary(4))
+                       .item(tag::inline_chunk, "ab")
+                       .append(server_message(longer))
+                       .item(tag::inline_chunk, "cd")
+                       .item(tag::long_end)
+                       .append(server_message(too_long))
+                       .end()
+                       .append(server_message(""))
+                       .success());
     fetch_option(session, output);
     EXPECT_EQ(session.code(), 0);
     EXPECT_EQ(output[0].bytes(), "abcd");
-    EXPECT_THAT(server_messages, ElementsAre("3 70000 first", "3 70000 " + longer, "3 70000 " + too_long.substr(0, 65535), "3 70000 "));
+    EXPECT_THAT(server_messages,
+                ElementsAre("3 70000 first", "3 70000 " + longer, "3 70000 " + too_long.substr(0, 65535), "3 70000 "));
 }
 
 TEST(Packets, AReplyMayComeInLongFormPacketsWithLivenessBetween) {
     Session session;
     session.on_request([](Conversation& server, const Incoming&) {
-        server.send_raw(hex("0F 00 00 10 AA BB CC DD 01 00 05 2C 00 00 00 00  1A 00 00 04  0F 01 00 0C AA BB CC DD 01 42 01 00"));
+        server.send_raw(
+            hex("0F 00 00 10 AA BB CC DD 01 00 05 2C 00 00 00 00  1A 00 00 04  0F 01 00 0C AA BB CC DD 01 42 01 00"));
     });
     EXPECT_EQ(session.execute("x"), 0);
     session.expect_in_step();

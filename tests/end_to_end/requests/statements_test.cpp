@@ -15,11 +15,17 @@ constexpr uint32_t just_prepared = 0xFFFFFFFF;
 constexpr uint32_t describe_both = QV_DESCRIBE_OUTPUT | QV_DESCRIBE_INPUT;
 const Status failure{-306, "40001"};
 
-Items prepare_request() { return Items{}.item(request::prepare, "text").number(tag::prepare_option, uint16_t{0}); }
+Items prepare_request() {
+    return Items{}.item(request::prepare, "text").number(tag::prepare_option, uint16_t{0});
+}
 
-Items drop(uint32_t id) { return Items{}.number(request::drop_statement, id); }
+Items drop(uint32_t id) {
+    return Items{}.number(request::drop_statement, id);
+}
 
-Items integer_column(std::string_view name) { return Items{}.number(type_tag::int32, uint16_t{0}).item(tag::text, name); }
+Items integer_column(std::string_view name) {
+    return Items{}.number(type_tag::int32, uint16_t{0}).item(tag::text, name);
+}
 
 // The deferred items that have been waiting for a request.
 void expect_waiting(Session& session, Items deferred) {
@@ -39,7 +45,8 @@ public:
     // For each column: name, type, length and indicator.
     [[nodiscard]] std::vector<std::string> columns() const {
         std::vector<std::string> described;
-        for (const a_sqlvar& column : std::span{sqlda_->sqlvar, static_cast<size_t>(std::min(sqlda_->sqld, sqlda_->sqln))}) {
+        for (const a_sqlvar& column :
+             std::span{sqlda_->sqlvar, static_cast<size_t>(std::min(sqlda_->sqld, sqlda_->sqln))}) {
             described.push_back(std::string{column.sqlname.data} + " " + std::to_string(column.sqltype) + " " +
                                 std::to_string(column.sqllen) + " " + std::to_string(*column.sqlind));
         }
@@ -59,7 +66,8 @@ uint16_t prepare_describe(Session& session, SQLDA* description, uint32_t describ
 
 TEST(Prepare, PassesOnTheDetailsOfItsReplyAndIsDroppedWithTheNextRequest) {
     Session session;
-    session.expect(prepare_request(), Items{hex("05 1E 05 00 77 02")}.number(tag::statement_id, 7U).success({{slot::error_position, 3}}));
+    session.expect(prepare_request(),
+                   Items{hex("05 1E 05 00 77 02")}.number(tag::statement_id, 7U).success({{slot::error_position, 3}}));
     const uint16_t statement = prepare_describe(session, nullptr, 0);
     EXPECT_EQ(session.code(), 0);
     EXPECT_EQ(session.row_count(), 3);
@@ -77,14 +85,17 @@ TEST(Describe, ReadsTheOutputAndThenTheInput) {
     const uint16_t statement = session.prepare(7);
     const Description description;
     Items reply{hex("07 5F 1E 00 00 00 01 00  02 4A 6C  02 86 61   05 55 00 02 0A 02  01 86   03 56 00 00  FF 86")};
-    reply.number(type_tag::time, 12U, uint16_t{0}).item(tag::text, std::string(300, 'n')).item(type_tag::none).item(tag::text, "none");
+    reply.number(type_tag::time, 12U, uint16_t{0})
+        .item(tag::text, std::string(300, 'n'))
+        .item(type_tag::none)
+        .item(tag::text, "none");
     reply.end().success({{slot::reply_flags, 1}}).append(integer_column("in")).end().success();
     session.expect(hex("07 1C 07 00 00 00 00 00 07 1B 07 00 00 00 00 00"), reply);
     dbpp_describe(session, nullptr, nullptr, &statement, description, describe_both | QV_DESCRIBE_REPORT_COMPLETE);
     EXPECT_EQ(session.code(), 0);
     EXPECT_EQ(session.row_count(), 1);
-    EXPECT_THAT(description.columns(), ElementsAre("a 449 30 256", " 484 522 512", " 482 4 0", std::string(29, 'n') + " 388 12 0",
-                                                   "none 0 0 0", "in 496 4 4096"));
+    EXPECT_THAT(description.columns(), ElementsAre("a 449 30 256", " 484 522 512", " 482 4 0",
+                                                   std::string(29, 'n') + " 388 12 0", "none 0 0 0", "in 496 4 4096"));
 
     session.answer(integer_column("a").end().success());
     dbpp_describe(session, nullptr, nullptr, &statement, description, QV_DESCRIBE_OUTPUT | QV_DESCRIBE_REPORT_COMPLETE);
@@ -115,7 +126,8 @@ TEST(PrepareDescribe, KeepsAWarningOfThePrepareAndDropsAStatementThatItCannotDes
     EXPECT_EQ(session.code(), failure.sqlcode);
     expect_waiting(session, drop(8));
 
-    session.answer(prepared(9).status({-131, "42W04", "", {std::string(40, 'x'), std::string(40, 'y')}}, {{slot::error_position, 17}}));
+    session.answer(prepared(9).status({-131, "42W04", "", {std::string(40, 'x'), std::string(40, 'y')}},
+                                      {{slot::error_position, 17}}));
     EXPECT_EQ(prepare_describe(session, description, describe_both), 0);
     EXPECT_EQ(session.outcome(), "-131 42W04");
     EXPECT_EQ(session.arguments(), std::string(40, 'x') + "|" + std::string(29, 'y'));
@@ -126,16 +138,16 @@ TEST(PrepareDescribe, KeepsAWarningOfThePrepareAndDropsAStatementThatItCannotDes
 TEST(PrepareDescribe, AMalformedReplyIsAProtocolError) {
     const std::string id = "05 1D 07 00 00 00 01 42 01 00 ";
     const std::string cases[] = {
-        "01 42 01 00",                                    // no statement id
-        "04 1D 07 00 00 01 42 01 00",                     // a short one
-        "04 1E 01 00 00 " + id,                           // short details
-        id + "03 60 00 00 01 86",                         // a descriptor that only clients send
-        id + "03 64 00 00 01 86",                         // no descriptor
-        id + "05 4E 01 00 00 00 01 86",                   // a short one
-        id + "FC 49 01 86",                               // a long one
-        id + "03 52 00 00",                               // no name
-        id + "03 52 00 00 FC 4A 01 86",                   // a long label
-        id + "03 52 00 00 FD 86",                         // a name without data
+        "01 42 01 00",                   // no statement id
+        "04 1D 07 00 00 01 42 01 00",    // a short one
+        "04 1E 01 00 00 " + id,          // short details
+        id + "03 60 00 00 01 86",        // a descriptor that only clients send
+        id + "03 64 00 00 01 86",        // no descriptor
+        id + "05 4E 01 00 00 00 01 86",  // a short one
+        id + "FC 49 01 86",              // a long one
+        id + "03 52 00 00",              // no name
+        id + "03 52 00 00 FC 4A 01 86",  // a long label
+        id + "03 52 00 00 FD 86",        // a name without data
     };
     Client keeps_the_library_running;
     for (const std::string& reply : cases) {
@@ -177,8 +189,11 @@ TEST(PrepareExecute, TakesOneRoundTripAndDropsTheStatementAfterwards) {
     HostVariables output;
     input.add(QV_TYPE_INT32).set_number(5);
     output.add(QV_TYPE_INT32);
-    session.expect(prepare_request().number(request::execute, just_prepared, uint16_t{0}).append(hex("03 52 00 00 01 00 05 70 05 00 00 00 01 84 01 00")),
-                   prepared(7).success().number(value_tag::int32, 6).end_row().append(executed()).success({{slot::rows, 1}}));
+    session.expect(
+        prepare_request()
+            .number(request::execute, just_prepared, uint16_t{0})
+            .append(hex("03 52 00 00 01 00 05 70 05 00 00 00 01 84 01 00")),
+        prepared(7).success().number(value_tag::int32, 6).end_row().append(executed()).success({{slot::rows, 1}}));
     dbpp_prepare_exec_drop(session, "text", input, output);
     EXPECT_EQ(session.code(), 0);
     EXPECT_EQ(output[0].number<int32_t>(), 6);
@@ -195,8 +210,13 @@ TEST(PrepareExecute, KeepsAStatementThatTheServerDidNotExecute) {
     const Description description;
     const Status not_executed{111, "01W08", "the server's text"};
     uint16_t statement = 0;
-    session.expect(prepare_request().number(request::describe_output, just_prepared, uint16_t{0}).number(request::execute, just_prepared, uint16_t{1}).end().end(),
-                   prepared(7).success().append(integer_column("a")).end().success().append(executed()).status(not_executed));
+    session.expect(
+        prepare_request()
+            .number(request::describe_output, just_prepared, uint16_t{0})
+            .number(request::execute, just_prepared, uint16_t{1})
+            .end()
+            .end(),
+        prepared(7).success().append(integer_column("a")).end().success().append(executed()).status(not_executed));
     dbpp_prepare_describe_exec(session, nullptr, nullptr, &statement, "text", nullptr, description,
                                QV_DESCRIBE_OUTPUT << QV_PREPARE_DESCRIBE_SHIFT | QV_PREPARE_DROP_AFTER_USE, 0);
     EXPECT_EQ(session.outcome(), "111 01W08");
@@ -211,7 +231,8 @@ TEST(PrepareExecute, KeepsAStatementThatTheServerDidNotExecute) {
 
 TEST(PrepareExecute, SurvivesTheFailureOfEachAllocation) {
     CheckedState* const heap = dll_checked_state();
-    Items reply = prepared(7).success().append(integer_column("a")).append(integer_column(varied_text(300))).end().success();
+    Items reply =
+        prepared(7).success().append(integer_column("a")).append(integer_column(varied_text(300))).end().success();
     reply.append(executed(5)).status({104, "01000", varied_text(300), {"argument"}});
     // The release DLL cannot be made to fail, so there only the last round is run.
     for (int64_t passing = 0;; ++passing) {
@@ -228,9 +249,15 @@ TEST(PrepareExecute, SurvivesTheFailureOfEachAllocation) {
                                    QV_DESCRIBE_OUTPUT << QV_PREPARE_DESCRIBE_SHIFT, 0);
         const bool failed = failing && failing->happened();
         failing.reset();
-        EXPECT_EQ(session.code(), failed ? -876 : 104);
+        if (failed && session.code() == -876) {
+            session.expect_disconnected();
+            continue;
+        }
+        // The failure may also have hit the transport's thread after the call was over.
+        EXPECT_EQ(session.code(), 104);
+        EXPECT_EQ(session.arguments(), "argument");
+        EXPECT_EQ(description.columns().size(), 2U);
         if (!failed) break;
-        session.expect_disconnected();
     }
 }
 

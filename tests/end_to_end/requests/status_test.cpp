@@ -22,7 +22,8 @@ TEST(StatusRecords, TheFirstErrorWinsWithItsOwnTextAndArguments) {
         {{error, warning}, error},
         {{error, {-999, "HY000", "later", {"later"}}}, error},
         {{warning, {101, "01004", "later", {"later"}}}, warning},
-        {{{-31000, "ZZ123", varied_text(700), {"a code without a row"}}}, {-31000, "ZZ123", varied_text(700), {"a code without a row"}}},
+        {{{-31000, "ZZ123", varied_text(700), {"a code without a row"}}},
+         {-31000, "ZZ123", varied_text(700), {"a code without a row"}}},
     };
     Session session;
     for (const auto& [records, kept] : cases) {
@@ -53,8 +54,13 @@ TEST(StatusRecords, EmptyRecordsEmptyLongTextsAndLongArgumentsAreRead) {
     EXPECT_EQ(session.execute("x"), 0);
 
     const std::string argument = varied_text(300);
-    session.answer(executed().item(tag::status, packed(-5) + "HY000HY000HY000").append(hex("FC 87 05 C0 00 00 00 00 01 C2"))
-                       .item(tag::text, argument).end().end().counts());
+    session.answer(executed()
+                       .item(tag::status, packed(-5) + "HY000HY000HY000")
+                       .append(hex("FC 87 05 C0 00 00 00 00 01 C2"))
+                       .item(tag::text, argument)
+                       .end()
+                       .end()
+                       .counts());
     EXPECT_EQ(session.execute("x"), -5);
     EXPECT_EQ(session.arguments(), argument.substr(0, 70));
     EXPECT_EQ(session.message(), "");
@@ -78,26 +84,26 @@ TEST(BadReplies, EndTheConnectionWithTheirSqlcode) {
     const std::string record = "14 41 FB FF FF FF 48 59 30 30 30 30 30 30 30 30 30 30 30 30 30 ";
     const std::string message = "06 02 03 00 00 00 00 ";
     const std::pair<std::string, const char*> cases[] = {
-        {"01 42 01 00 01 0A", "-85 08W12"},                                   // an item too many
-        {"01 0A", "-85 08W12"},                                               // no status
-        {"05 41 FB FF FF FF 01 00 01 00 01 00", "-85 08W12"},                 // a short record
-        {"FD 41 01 00 01 00 01 00", "-85 08W12"},                             // a record without data of its own
-        {record + "01 0A 01 00", "-5 HY000"},                                 // an unended record
-        {record + "01 00 01 42 01 00", "-5 HY000"},                           // an unended status
-        {record + "FE 87 01 00 01 00 01 00", "-5 HY000"},                     // a text without data
-        {record + "FC 87 05 C0 FF FF FF FF 02 C1 61 01 C2", "-5 HY000"},      // a text of 4 GB that is not there
-        {"01 42 05 43 01 00 00 00 01 00", "-85 08W12"},                       // a count without its slot
-        {"01 42 FC 43 01 00", "-85 08W12"},                                   // a long count
-        {"01 42 0A 44 01 00 00 00 00 00 00 00 01 01 00", "-85 08W12"},        // a wide count
-        {"01 42 01 42 01 00", "-85 08W12"},                                   // no count
-        {"00 42", "-308 40W07"},                                              // length byte 0
-        {"05 02 03 00 00 00 01 86 01 42 01 00", "-308 40W07"},                // a short server message
-        {message + message + "01 86 01 86 01 42 01 00", "-308 40W07"},        // one as the text of another
-        {message + "FC 86" + message + "01 86", "-308 40W07"},                // one inside the text of another
-        {"01 40 01 42", "-300 40000"},                                        // interrupted without a reason
-        {"01 40 01 40 01 40 01 42", "-300 40000"},                            // again and again
-        {"01 40 00 42", "-308 40W07"},                                        // with a reason that cannot be read
-        {"01 40" + record + "01 00 01 00", "-5 HY000"},                       // with a reason
+        {"01 42 01 00 01 0A", "-85 08W12"},                               // an item too many
+        {"01 0A", "-85 08W12"},                                           // no status
+        {"05 41 FB FF FF FF 01 00 01 00 01 00", "-85 08W12"},             // a short record
+        {"FD 41 01 00 01 00 01 00", "-85 08W12"},                         // a record without data of its own
+        {record + "01 0A 01 00", "-5 HY000"},                             // an unended record
+        {record + "01 00 01 42 01 00", "-5 HY000"},                       // an unended status
+        {record + "FE 87 01 00 01 00 01 00", "-5 HY000"},                 // a text without data
+        {record + "FC 87 05 C0 FF FF FF FF 02 C1 61 01 C2", "-5 HY000"},  // a text of 4 GB that is not there
+        {"01 42 05 43 01 00 00 00 01 00", "-85 08W12"},                   // a count without its slot
+        {"01 42 FC 43 01 00", "-85 08W12"},                               // a long count
+        {"01 42 0A 44 01 00 00 00 00 00 00 00 01 01 00", "-85 08W12"},    // a wide count
+        {"01 42 01 42 01 00", "-85 08W12"},                               // no count
+        {"00 42", "-308 40W07"},                                          // length byte 0
+        {"05 02 03 00 00 00 01 86 01 42 01 00", "-308 40W07"},            // a short server message
+        {message + message + "01 86 01 86 01 42 01 00", "-308 40W07"},    // one as the text of another
+        {message + "FC 86" + message + "01 86", "-308 40W07"},            // one inside the text of another
+        {"01 40 01 42", "-300 40000"},                                    // interrupted without a reason
+        {"01 40 01 40 01 40 01 42", "-300 40000"},                        // again and again
+        {"01 40 00 42", "-308 40W07"},                                    // with a reason that cannot be read
+        {"01 40" + record + "01 00 01 00", "-5 HY000"},                   // with a reason
     };
     // A second SQLCA keeps the library running, and shows that nothing spreads to other connections.
     Session bystander;
@@ -158,7 +164,10 @@ TEST(ReplyFlags, MayAskForACheckOfWhichCursorsAreStillOpen) {
     session.open("third", 3);
     session.answer(executed().success({{slot::reply_flags, 0x40}, {slot::rows, 8}}));
     session.expect(hex("05 2F 03 00 00 00 05 2F 02 00 00 00 05 2F 01 00 00 00"),
-                   Items{}.success({{slot::cursor_state, 0x10000}}).success({{slot::cursor_state, 1}}).success({{slot::cursor_state, 0x10001}}));
+                   Items{}
+                       .success({{slot::cursor_state, 0x10000}})
+                       .success({{slot::cursor_state, 1}})
+                       .success({{slot::cursor_state, 0x10001}}));
     EXPECT_EQ(session.execute("x"), 0);
     EXPECT_EQ(session.row_count(), 8);
     EXPECT_FALSE(closes(session, "third", false));

@@ -15,10 +15,14 @@ void execute(Session& session, uint16_t statement, SQLDA* input, SQLDA* output, 
     dbpp_execute_array(session, nullptr, nullptr, &statement, input, output, rows);
 }
 
-Items execute_request(uint32_t id) { return Items{}.number(request::execute, id, uint16_t{0}); }
+Items execute_request(uint32_t id) {
+    return Items{}.number(request::execute, id, uint16_t{0});
+}
 
 // The rest of an execute reply after its last output row.
-Items after_rows() { return executed().success(); }
+Items after_rows() {
+    return executed().success();
+}
 
 TEST(Values, EveryHostTypeHasItsDescriptorAndItsValueItem) {
     constexpr int32_t five_digits_two_decimals = 0x0205;
@@ -53,7 +57,8 @@ TEST(Values, EveryHostTypeHasItsDescriptorAndItsValueItem) {
         {QV_TYPE_UINT64, 0, packed(uint64_t{1} << 56), "03 5D 00 00", "09 7B 00 00 00 00 00 00 00 01"},
         {QV_TYPE_FLOAT, 0, packed(1.0F), "03 56 00 00", "05 74 00 00 80 3F"},
         {QV_TYPE_DOUBLE, 0, packed(-2.0), "03 51 00 00", "09 6F 00 00 00 00 00 00 00 C0"},
-        {QV_TYPE_TIMESTAMP_RECORD, 0, "0123456789??cdef", "03 5A 00 00", "0F 78 30 31 32 33 34 35 36 37 38 39 63 64 65 66"},
+        {QV_TYPE_TIMESTAMP_RECORD, 0, "0123456789??cdef", "03 5A 00 00",
+         "0F 78 30 31 32 33 34 35 36 37 38 39 63 64 65 66"},
     };
     Session session;
     const uint16_t statement = session.prepare(7, 1);
@@ -63,8 +68,9 @@ TEST(Values, EveryHostTypeHasItsDescriptorAndItsValueItem) {
         HostVariables output;
         input.add(one.type, one.length).set_bytes(one.value);
         output.add(one.type, one.length).indicator = 99;
-        session.expect(execute_request(7).append(hex(one.descriptor)).end().append(hex(one.item)).item(tag::end_of_row).end(),
-                       Items{hex(one.item)}.end_row().append(after_rows()));
+        session.expect(
+            execute_request(7).append(hex(one.descriptor)).end().append(hex(one.item)).item(tag::end_of_row).end(),
+            Items{hex(one.item)}.end_row().append(after_rows()));
         execute(session, statement, input, output);
         EXPECT_EQ(session.code(), 0);
         EXPECT_EQ(output[0].bytes(), one.value);
@@ -80,7 +86,9 @@ TEST(Values, RowsEndAfterTheStatementsCountAndMayHoldNullsAndNothing) {
     input[1].indicator = -1;
     SQLDA* const sqlda = input;
     (sqlda->sqlvar + 2)->sqldata = nullptr;
-    session.expect(execute_request(7).end().append(hex("05 70 01 00 00 00 01 67 01 84  01 65 05 70 04 00 00 00 01 84  01 00")), after_rows());
+    session.expect(
+        execute_request(7).end().append(hex("05 70 01 00 00 00 01 67 01 84  01 65 05 70 04 00 00 00 01 84  01 00")),
+        after_rows());
     execute(session, statement, sqlda, nullptr, 2);
     EXPECT_EQ(session.code(), 0);
 
@@ -183,7 +191,8 @@ std::string two_output_rows(const Items& rows) {
     execute(session, statement, nullptr, output, 2);
 
     std::string result = session.outcome();
-    for (size_t variable = 0; variable < 4; ++variable) result += " " + std::to_string(output[variable].number<int32_t>());
+    for (size_t variable = 0; variable < 4; ++variable)
+        result += " " + std::to_string(output[variable].number<int32_t>());
     return result;
 }
 
@@ -200,8 +209,10 @@ TEST(OutputRows, FillTheArrayAsFarAsTheyReach) {
     EXPECT_EQ(two_output_rows(first), "0 00000 1 2 0 0");
     EXPECT_EQ(two_output_rows({}), "0 00000 0 0 0 0");
     EXPECT_EQ(two_output_rows(Items{}.end_row(row_not_found)), "100 02000 0 0 0 0");
-    EXPECT_EQ(two_output_rows(numbers({1}).end_row({-197, "24503"}).append(numbers({3, 4})).end_row()), "-197 24503 1 0 3 4");
-    EXPECT_EQ(two_output_rows(numbers({1}).item(tag::null).end_row().append(numbers({3, 4})).end_row()), "-181 22002 1 0 3 4");
+    EXPECT_EQ(two_output_rows(numbers({1}).end_row({-197, "24503"}).append(numbers({3, 4})).end_row()),
+              "-197 24503 1 0 3 4");
+    EXPECT_EQ(two_output_rows(numbers({1}).item(tag::null).end_row().append(numbers({3, 4})).end_row()),
+              "-181 22002 1 0 3 4");
 }
 
 TEST(OutputRows, OfTheWrongShapeAreAProtocolError) {
