@@ -6,19 +6,19 @@
 
 #include "utils/checked.h"
 #include "utils/fatal.h"
+#include "utils/os/open_to_everyone.h"
 
 namespace qv {
 
 UniqueHandle c_strm_shm_mem::Create(const char* name, uint32_t size) {
-    // The server may run under another account.
-    SECURITY_DESCRIPTOR open_to_all;
-    InitializeSecurityDescriptor(&open_to_all, SECURITY_DESCRIPTOR_REVISION);
-    SetSecurityDescriptorDacl(&open_to_all, TRUE, nullptr, FALSE);
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, &open_to_all, FALSE};
-
-    UniqueHandle section{CreateFileMappingA(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, size, name)};
+    UniqueHandle section{
+        CreateFileMappingA(INVALID_HANDLE_VALUE, OpenToEveryone{}.attributes(), PAGE_READWRITE, 0, size, name)};
     if (name != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) section.reset();
     return section;
+}
+
+UniqueHandle c_strm_shm_mem::Open(const char* name) {
+    return UniqueHandle{OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name)};
 }
 
 SectionView::SectionView(native_handle section) {

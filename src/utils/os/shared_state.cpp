@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "utils/os/open_to_everyone.h"
+
 namespace qv {
 namespace {
 
@@ -16,23 +18,6 @@ struct ProcessSharedState {
     uint32_t counter;
 };
 static_assert(sizeof(ProcessSharedState) == 8);
-
-// A null access list, so that the processes of every user can open the object.
-class OpenToEveryone {
-public:
-    OpenToEveryone() {
-        InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION);
-        SetSecurityDescriptorDacl(&descriptor_, TRUE, nullptr, FALSE);
-    }
-    OpenToEveryone(const OpenToEveryone&) = delete;
-    OpenToEveryone& operator=(const OpenToEveryone&) = delete;
-
-    SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
-
-private:
-    SECURITY_DESCRIPTOR descriptor_{};
-    SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), &descriptor_, FALSE};
-};
 
 // Holds the named mutex, or is false. A holder that died cannot have left the counter half written, so an abandoned
 // mutex is as good as a free one.
