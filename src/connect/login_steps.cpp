@@ -12,6 +12,17 @@ ItemWriter& put_login_request(ItemWriter& out, const a_login& login) {
     return put_login_string(out, login).put(item_tag::connection_number, uint32_t{0});
 }
 
+ItemWriter& put_token(ItemWriter& out, Bytes token) {
+    return out.bytes(item_tag::security_token, token, scrambling::on);
+}
+
+worker_result read_token(const a_login& login, const a_item& item,
+                         const std::function<worker_result(Bytes token)>& use) {
+    TryVector<char> terminated;
+    const worker_result result = i_cs_ReadText(login.connection, login.status, item, terminated);
+    return result == worker_result::ok ? use(bytes_of({terminated.data(), terminated.size() - 1})) : result;
+}
+
 worker_result read_login_verdict(const a_login& login, const a_item& first_item) {
     constexpr uint32_t login_flag_bit = 0x1;
     c_client_connection& connection = login.connection;

@@ -2,6 +2,7 @@
 // nothing precedes them on the connection, and they cannot be cancelled.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "request/client_connection.h"
@@ -23,6 +24,12 @@ ItemWriter& put_login_string(ItemWriter& out, const a_login& login);
 
 // The login string and the connection number 0, which asks the server to assign one.
 ItemWriter& put_login_request(ItemWriter& out, const a_login& login);
+
+ItemWriter& put_token(ItemWriter& out, Bytes token);
+
+// Reads the token that the item just received is or announces, and answers what `use` makes of it.
+[[nodiscard]] worker_result read_token(const a_login& login, const a_item& item,
+                                       const std::function<worker_result(Bytes token)>& use);
 
 // The server's verdict, which begins with the item just received: the connection number, the status and the login flag.
 // The caller ends the reply with i_cs_FinishReply.

@@ -9,8 +9,6 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t builtin_provider_version = 1;
-
 const char* connection_name(const a_conn_parm_set& parms) {
     const std::optional<std::string_view> name = conn_parm_get(parms, conn_keyword::ConnectionName);
     return name ? name->data() : nullptr;
@@ -63,10 +61,6 @@ int db_version_check(uint16_t version) {
 
 int db_verify_version_10() {
     return client_version.major;
-}
-
-uint32_t GetDllVersionNumber() {
-    return builtin_provider_version;
 }
 
 int db_string_connect(SQLCA* sqlca, const char* connection_string) {
