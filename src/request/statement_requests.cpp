@@ -22,12 +22,9 @@ constexpr uint32_t cursor_state_closed = 0x10000;
 
 void i_cs_DropStatement(c_client_connection& connection, const a_statement_handle& statement) {
     if (!connection.connected()) return;
-    if (statement.statement_id == connection.described_statement_id) {
-        if (connection.flags.has(connection_flag::description_cached) && connection.describe_cache != nullptr) {
-            bind_list_free(*connection.describe_cache);
-        }
+    // The cache is not emptied: a combined request drops its statement before the caller has seen the description.
+    if (statement.statement_id == connection.described_statement_id)
         connection.flags.clear({connection_flag::described_row_bounded, connection_flag::description_cached});
-    }
     // A put that fails will fail again for the request that was to carry it.
     std::ignore = SQLPresPutInt(connection.stream(), item_tag::drop_statement, statement.statement_id);
 }

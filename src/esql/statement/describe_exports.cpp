@@ -31,15 +31,10 @@ void hand_over(a_sqlca_context& context, const a_describe_call& call, const a_de
 void describe_statement(a_sqlca_context& context, const uint16_t* number, const a_describe_call& call) {
     const Ref statement = statement_lookup(context, number);
     if (!statement || !can_receive(context, call)) return;
-
-    // Mapping the result may drop this very statement, and its description with it.
     a_describe_request request = describe_request_for(call.flags, call.option);
-    const worker_result result = call_worker(context, i_cs_Describe, statement->handle, request);
-    if (succeeded(result)) {
-        note_output_columns(*statement, request);
-        hand_over(context, call, request);
-    }
-    sqlca_from_status(context, result);
+    if (!run_request(context, i_cs_Describe, statement->handle, request)) return;
+    note_output_columns(*statement, request);
+    hand_over(context, call, request);
 }
 
 void describe_open_cursor(a_sqlca_context& context, const char* name, const a_describe_call& call) {

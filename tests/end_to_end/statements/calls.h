@@ -1,0 +1,68 @@
+// The embedded SQL calls without the arguments that most tests leave alone. They return the SQLCODE.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/client.h"
+#include "support/host_variables.h"
+
+namespace qv::test {
+
+// Returns the statement's number.
+inline uint16_t prepare(Client& client, const std::string& text, uint32_t flags = 0, SQLDA* description = nullptr) {
+    uint16_t number = 0;
+    dbpp_prepare_describe(client, nullptr, nullptr, &number, text.c_str(), nullptr, description, flags, 0);
+    EXPECT_EQ(client.code(), 0) << text << ": " << client.message();
+    return number;
+}
+
+inline int32_t execute(Client& client, uint16_t statement, SQLDA* input, SQLDA* output = nullptr, uint16_t rows = 1) {
+    dbpp_execute_array(client, nullptr, nullptr, &statement, input, output, rows);
+    return client.code();
+}
+
+inline int32_t execute_once(Client& client, const std::string& text, SQLDA* input, SQLDA* output = nullptr) {
+    dbpp_prepare_exec_drop(client, text.c_str(), input, output);
+    return client.code();
+}
+
+inline int32_t open(Client& client, const char* cursor, uint16_t statement, uint32_t flags = 0) {
+    dbpp_open(client, cursor, nullptr, nullptr, &statement, nullptr, 0, 0, flags);
+    return client.code();
+}
+
+inline int32_t reopen(Client& client, const char* cursor, SQLDA* input = nullptr) {
+    dbpp_open(client, cursor, nullptr, nullptr, nullptr, input, 0, 0, 0);
+    return client.code();
+}
+
+inline int32_t fetch(Client& client, const char* cursor, SQLDA* output, int32_t offset = 1, uint16_t rows = 1) {
+    dbpp_fetch_array(client, cursor, QV_FETCH_RELATIVE, offset, output, 0, 0, rows);
+    return client.code();
+}
+
+inline int32_t get_data(Client& client, const char* cursor, uint16_t column, SQLDA* output, uint32_t offset = 0) {
+    dbpp_get_data(client, cursor, column, offset, output, 0);
+    return client.code();
+}
+
+inline int32_t close(Client& client, const char* cursor) {
+    dbpp_close(client, cursor);
+    return client.code();
+}
+
+// So many variables of one type.
+struct Variables : HostVariables {
+    explicit Variables(int16_t type, int32_t length = 0, int count = 1) {
+        while (count-- > 0) add(type, length);
+    }
+};
+
+// The next row of a cursor whose one column is an integer; for anything but success, the SQLCODE times 1000.
+inline int32_t next_number(Client& client, const char* cursor, int32_t offset = 1) {
+    Variables row{QV_TYPE_INT32};
+    return fetch(client, cursor, row, offset) == 0 ? row[0].number<int32_t>() : client.code() * 1000;
+}
+
+}  // namespace qv::test

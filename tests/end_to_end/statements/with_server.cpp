@@ -1,0 +1,14 @@
+#include "with_server.h"
+
+namespace qv::test {
+namespace {
+
+constexpr ServerLink server_links[] = {
+    {"Tcp", [](const TestServer& server) { return server.connection_string(); }},
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Over, WithServer, testing::ValuesIn(server_links), testing::PrintToStringParamName());
+
+}  // namespace qv::test
