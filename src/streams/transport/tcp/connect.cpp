@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "streams/transport/net/address_text.h"
 #include "streams/transport/net/interfaces.h"
 #include "streams/transport/net/ip_literal.h"
 #include "streams/transport/net/network.h"
+#include "streams/transport/tcp/directory_use.h"
 #include "streams/transport/tcp/overlapped_connection.h"
 #include "streams/transport/tcp/port.h"
 #include "streams/transport/tcp/probe.h"
@@ -30,6 +33,7 @@ public:
 private:
     [[nodiscard]] transport_result locate_server();
     [[nodiscard]] bool try_cached_address();
+    [[nodiscard]] bool try_published_addresses(std::span<const c_net_addr> addresses);
     [[nodiscard]] bool may_use_family(ip_family family, std::string_view address_text) const;
     [[nodiscard]] transport_result find_server();
     [[nodiscard]] bool probe_host(const std::string& host);
@@ -71,11 +75,17 @@ transport_result Connector::connect() {
 transport_result Connector::locate_server() {
     if (try_cached_address()) return transport_result::ok;
 
-    if (options_.broadcasts != broadcast_mode::all && options_.hosts.empty()) {
+    const std::optional<std::vector<c_net_addr>> published = tcp_directory_addresses(operation_, server_name());
+    if (published && try_published_addresses(*published)) return transport_result::ok;
+    if (options_.broadcasts == broadcast_mode::all || !options_.hosts.empty()) return find_server();
+
+    // Options that leave no way to search are at fault, unless they could count on the directory.
+    if (!published) {
         attempt_.error = strm_msg_text(msg::tcp_host_required);
         return transport_result::failed;
     }
-    return find_server();
+    log_.write(msg::tcp_no_other_way);
+    return transport_result::not_found;
 }
 
 bool Connector::try_cached_address() {
@@ -91,6 +101,14 @@ bool Connector::try_cached_address() {
     if (!address.valid() || probe(address) != transport_result::ok) return false;
     log_.write(msg::tcp_server_found_at, to_text(address));
     return true;
+}
+
+bool Connector::try_published_addresses(std::span<const c_net_addr> addresses) {
+    const bool found = std::ranges::any_of(addresses, [this](const c_net_addr& address) {
+        return may_use_family(address.family(), to_text(address)) && probe(address) == transport_result::ok;
+    });
+    if (found) remember_address();
+    return found;
 }
 
 // Logs why not.

@@ -5,8 +5,8 @@
 
 namespace qv {
 
-// Looks for the server at its cached address, then at the named hosts, then by datagrams, and makes a transport
-// connection to the first place where it answers.
+// Looks for the server at its cached address, then in the directory, then at the named hosts, then by datagrams, and
+// makes a transport connection to the first place where it answers.
 [[nodiscard]] transport_result tcp_pconn_connect(const TcpOperation& operation, ConnectAttempt& attempt);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include "streams/transport/net/address_text.h"
 #include "streams/transport/tcp/datagram_exchange.h"
+#include "streams/transport/tcp/directory_use.h"
 #include "streams/transport/tcp/port.h"
 #include "utils/message_ids.h"
 #include "utils/os/clock.h"
@@ -95,6 +96,7 @@ void tcp_fill_address_texts(const c_srv_list& servers, Flags<find_servers_flag> 
 }  // namespace
 
 bool tcp_pconn_enum_servers(const TcpOperation& operation, c_srv_list& servers, Flags<find_servers_flag> flags) {
+    tcp_list_directory(operation, servers);
     if (operation.options.broadcasts != broadcast_mode::all) return false;
     DatagramExchange exchange{operation, request_for(flags)};
     if (!exchange.open(true)) return false;
