@@ -103,9 +103,10 @@ TEST_F(Fetch, AnUnavailableRowFailsAloneAndOnlyWhenItIsTheOneFetched) {
     };
     // Only from the second prefetch on is there a cache for the rows behind such a row.
     start_with(part(0, 0));
+    EXPECT_EQ(next(), 0);
     session.answer(part(1, 1) + unavailable(2) + rows(3, 4) + unavailable(5) + rows(6, 6) + unavailable(7) +
                    rows(8, 8).end().status(row_not_found));
-    EXPECT_EQ(next(2), 1);
+    EXPECT_EQ(next(), 1);
     EXPECT_EQ(next(2), 3);
     Variables array{QV_TYPE_INT32, 0, 3};
     EXPECT_EQ(fetch(session, "c", array, 1, 3), -197);
