@@ -180,7 +180,7 @@ void a_strm_compress_state::on_plain_packet(size_t length) {
     if (length >= threshold_) inflateReset(inflater_.get());
 }
 
-void a_strm_compress_state::reset() {
+void a_strm_compress_state::reset_compression() {
     deflateReset(deflater_.get());
     inflateReset(inflater_.get());
     held_ = 0;

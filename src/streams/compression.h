@@ -1,7 +1,7 @@
 // Compression of a connection's data packets: one deflate stream for all that is sent and one inflate stream for all
 // that is received, each flushed at every packet, so that the dictionary carries over.
 //
-// The two directions share nothing. Each needs a lock, or a single thread, of its own; reset touches both.
+// The two directions share nothing. Each needs a lock, or a single thread, of its own; a reset touches both.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +36,7 @@ public:
     void on_plain_packet(size_t length);
 
     // Starts both streams afresh and forgets what was held back.
-    void reset();
+    void reset_compression();
 
 private:
     struct EndStream {

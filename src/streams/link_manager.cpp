@@ -31,10 +31,13 @@ void c_strm_link_mgr::shutdown() {
     NodeList<c_strm_sconn> doomed;
     {
         const Locked guard{lists_lock_};
-        while (c_strm_sconn* connection = active_.first()) retire(*connection);
+        while (c_strm_sconn* connection = active_.first()) remove_active(*connection);
         while (c_strm_sconn* connection = closed_.first()) doomed.append(*connection);
     }
-    for (c_strm_sconn& connection : doomed) connection.close(close_mode::abort);
+    for (c_strm_sconn& connection : doomed) {
+        withdraw_start(connection);
+        connection.close(close_mode::abort);
+    }
     destroy(doomed);
 }
 
@@ -47,10 +50,11 @@ c_strm_sconn* c_strm_link_mgr::new_sconn(c_strm_pconn& port, ConnectAttempt atte
     const Locked guard{lists_lock_};
     active_.append(*connection);
     ++active_count_;
+    liveness_.note_newcomer();
     return connection.release();
 }
 
-void c_strm_link_mgr::retire(c_strm_sconn& connection) {
+void c_strm_link_mgr::remove_active(c_strm_sconn& connection) {
     const Locked guard{lists_lock_};
     liveness_.forget(connection);
     --active_count_;
@@ -109,7 +113,7 @@ void c_strm_link_mgr::take_reapable(NodeList<c_strm_sconn>& doomed) {
     NodeList<c_strm_sconn> kept;
     for (size_t taken = 0; taken < max_reaped_at_once && !closed_.empty();) {
         c_strm_sconn& connection = *closed_.first();
-        if (connection.reapable()) {
+        if (!liveness_.is_visiting(connection) && connection.reapable()) {
             doomed.append(connection);
             ++taken;
         } else {
@@ -126,7 +130,7 @@ bool c_strm_link_mgr::destroy(NodeList<c_strm_sconn>& doomed) const {
         if (hooks_.detach != nullptr) hooks_.detach(*connection);
         delete connection;
     }
-    pools().reclaim_dead_peers();
+    pools().reclaim_pools();
     return true;
 }
 
@@ -157,7 +161,7 @@ void c_strm_link_mgr::start_new_connections() {
             record->connection.transport().receive();
         }
     }
-    pools().reclaim_dead_peers();
+    pools().reclaim_pools();
 }
 
 void c_strm_link_mgr::register_liveness(int16_t timeout_seconds) {

@@ -1,7 +1,8 @@
 // The link manager owns a streams client's ports and stream connections, and does their periodic work.
 //
 // Any thread may call it. The lists lock guards the active and the closed list, the liveness schedule, the link
-// options and the message callback; the start lock guards the start list.
+// options and the message callback; the start lock guards the start list. No callback of the application runs under the
+// lists lock.
 #pragma once
 
 #include <array>
@@ -83,7 +84,7 @@ public:
     void want_liveness_run() { liveness_run_wanted_ = true; }
 
     // Moves an active connection to the closed list.
-    void retire(c_strm_sconn& connection);
+    void remove_active(c_strm_sconn& connection);
     [[nodiscard]] bool shutting_down() const { return shutting_down_; }
 
     // Settings and parts.
@@ -129,7 +130,7 @@ private:
     NodeList<c_strm_sconn> active_;
     size_t active_count_ = 0;
     NodeList<c_strm_sconn> closed_;
-    LivenessSchedule liveness_{active_};
+    LivenessSchedule liveness_{active_, lists_lock_};
     a_strm_link_options link_options_;
     ServerMessageCallback message_callback_;
 

@@ -53,10 +53,12 @@ public:
     }
 
     [[nodiscard]] bool any_refused() const { return refused_; }
-    [[nodiscard]] StartedLinks outcome(bool ok) const { return {ok, count_, ok ? std::string{} : error_text()}; }
+    [[nodiscard]] StartedLinks outcome(bool ok) const {
+        return {ok, count_, ok ? std::string{} : strm_report_link_error()};
+    }
 
 private:
-    [[nodiscard]] std::string error_text() const {
+    [[nodiscard]] std::string strm_report_link_error() const {
         if (unavailable_) return strm_msg_text(msg::link_unavailable);
         if (refused_) return strm_msg_text(msg::link_refused_to_start);
         if (with_bad_params_) return strm_msg_text(msg::link_params_invalid, strm_protocol_name(*with_bad_params_));

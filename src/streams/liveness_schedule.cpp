@@ -63,11 +63,22 @@ void LivenessSchedule::forget(const c_strm_sconn& connection) {
     if (cursor_ == &connection) cursor_ = connections_.after(connection);
 }
 
-// The cursor moves on before the step is taken, because the host may release a connection as soon as it is dropped.
+// The cursor moves on before the step is taken, because the connection may be released during it.
 c_strm_sconn* LivenessSchedule::next_connection() {
     c_strm_sconn* connection = cursor_ != nullptr ? cursor_ : connections_.first();
     if (connection != nullptr) cursor_ = connections_.after(*connection);
     return connection;
+}
+
+LivenessStep LivenessSchedule::visit(c_strm_sconn& connection, int64_t now) {
+    LivenessStep step;
+    visited_ = &connection;
+    {
+        const Unlocked unlocked{lock_};
+        step = connection.check_liveness(now);
+    }
+    visited_ = nullptr;
+    return step;
 }
 
 void LivenessSchedule::schedule_liveness(int64_t now, size_t count) {
@@ -76,15 +87,15 @@ void LivenessSchedule::schedule_liveness(int64_t now, size_t count) {
 
     const LivenessPace pace = liveness_pace(count, smallest_timeout_);
     const int64_t started = now;
-    size_t unvisited = count;
     size_t sends = 0;
     bool overloaded = false;
+    unvisited_ = count;
     next_run_ = never_due;
 
-    for (; unvisited > 0 && sends < pace.batch && !overloaded; --unvisited) {
+    for (; unvisited_ > 0 && sends < pace.batch && !overloaded; --unvisited_) {
         c_strm_sconn* connection = next_connection();
         if (connection == nullptr) break;
-        const LivenessStep step = connection->check_liveness(now);
+        const LivenessStep step = visit(*connection, now);
         next_run_ = std::min(next_run_, step.next_due);
         if (step.sent && ++sends % sends_between_clock_readings == 0) {
             now = strm_now();
@@ -92,7 +103,7 @@ void LivenessSchedule::schedule_liveness(int64_t now, size_t count) {
         }
     }
 
-    if (unvisited == 0) cursor_ = nullptr;
+    if (unvisited_ == 0) cursor_ = nullptr;
     if (overloaded) {
         next_run_ = now + to_ms(period_after_overload(pace, sends));
         note_overload();

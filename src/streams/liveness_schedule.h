@@ -1,5 +1,8 @@
 // Decides when the connections take their liveness steps, and how many in one run, so that even thousands of them
-// never hold the controller's thread up for much more than a second. It carries no lock.
+// never hold the controller's thread up for much more than a second.
+//
+// Every call is made with the list's lock held once. A run leaves the lock for each step, since a step can call the
+// application, which may be waiting for a thread that wants to connect or disconnect.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +12,7 @@
 #include "streams/port.h"
 #include "streams/sconn.h"
 #include "utils/list.h"
+#include "utils/os/lock.h"
 
 namespace qv {
 
@@ -29,12 +33,18 @@ struct LivenessPace {
 
 class LivenessSchedule {
 public:
-    explicit LivenessSchedule(const NodeList<c_strm_sconn>& connections) : connections_{connections} {}
+    LivenessSchedule(const NodeList<c_strm_sconn>& connections, CriticalSection& lock)
+        : connections_{connections}, lock_{lock} {}
 
     void register_liveness(int16_t timeout_seconds, int64_t now);
 
-    // To be called before a connection leaves the list, which it may do in the middle of a run.
+    // Connections come and go in the middle of a run. The one is called when one has joined the list, the other before
+    // one leaves it.
+    void note_newcomer() { ++unvisited_; }
     void forget(const c_strm_sconn& connection);
+
+    // While it is, the connection must not be destroyed.
+    [[nodiscard]] bool is_visiting(const c_strm_sconn& connection) const { return visited_ == &connection; }
 
     [[nodiscard]] int64_t next_run() const { return next_run_; }
 
@@ -43,10 +53,14 @@ public:
 
 private:
     [[nodiscard]] c_strm_sconn* next_connection();
+    [[nodiscard]] LivenessStep visit(c_strm_sconn& connection, int64_t now);
     void note_overload();
 
     const NodeList<c_strm_sconn>& connections_;
+    CriticalSection& lock_;
     c_strm_sconn* cursor_ = nullptr;  // where the walk goes on; null for the first
+    const c_strm_sconn* visited_ = nullptr;
+    size_t unvisited_ = 0;  // the steps after which the run has been all the way round
     int16_t smallest_timeout_ = std::numeric_limits<int16_t>::max();
     int64_t next_run_ = never_due;
     int64_t last_run_ = 0;

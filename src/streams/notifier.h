@@ -34,7 +34,7 @@ public:
     // On the request's thread. True when woken; false when the connection is dead or the time has passed.
     [[nodiscard]] virtual bool wait(uint32_t seconds) = 0;
 
-    // On any thread. The connection's send lock may be held, and for a drop the link manager's lists lock.
+    // On any thread. The connection's send lock may be held.
     virtual void signal() = 0;
     virtual void conn_notifier(stream_indicator indicator) = 0;
 

@@ -67,6 +67,9 @@ public:
     [[nodiscard]] virtual link_protocol protocol_id() const = 0;
     [[nodiscard]] virtual transport_result connect(ConnectAttempt& attempt) = 0;
 
+    // Whether the server is a process on this machine that shares the buffers' storage.
+    [[nodiscard]] bool is_local() const { return protocol_id() == link_protocol::shared_memory; }
+
     // The bytes that the transport needs in front of every packet in a buffer.
     [[nodiscard]] virtual uint16_t header_offset() const { return 0; }
     [[nodiscard]] virtual bool supports_liveness() const { return true; }

@@ -36,8 +36,8 @@ c_strm_sconn::c_strm_sconn(c_strm_link_mgr& manager, std::unique_ptr<c_strm_conn
     transport_->set_pool(pool_);
 }
 
+// The handler of exhausted memory gets here too, holding any lock, so it takes none of the link manager's.
 c_strm_sconn::~c_strm_sconn() {
-    manager_.withdraw_start(*this);
     transport_->clear_owner();
     while (transport_->calling_owner()) sleep_ms(1);
     if (put_channel_.outstanding()) sleep_ms(outstanding_put_grace_ms);
@@ -47,7 +47,7 @@ c_strm_sconn::~c_strm_sconn() {
 bool c_strm_sconn::start() {
     set_state(sconn_state::started);
     transport_->set_owner(this);
-    if (over_shared_memory()) manager_.want_liveness_run();
+    if (port_.is_local()) manager_.want_liveness_run();
     return manager_.request_start(*this);
 }
 
@@ -104,7 +104,7 @@ void c_strm_sconn::drop() {
 void c_strm_sconn::release() {
     set_state(sconn_state::released);
     manager_.withdraw_start(*this);
-    manager_.retire(*this);
+    manager_.remove_active(*this);
 }
 
 bool c_strm_sconn::reapable() const {

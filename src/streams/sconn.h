@@ -200,7 +200,7 @@ public:
     [[nodiscard]] int16_t liveness_timeout() const;
     void start_liveness();
 
-    // The step that the link manager's schedule runs, with its lists lock held.
+    // The step that the link manager's schedule runs. The connection may be closed or released meanwhile.
     [[nodiscard]] LivenessStep check_liveness(int64_t now);
 
     // False once closed. It drops a connection whose peer process is gone, which the next check reports.
@@ -255,7 +255,6 @@ private:
 
     enum class delivery : uint8_t { queued, compression_off, not_inflatable, inflate_failed };
 
-    [[nodiscard]] bool over_shared_memory() const { return port_.protocol_id() == link_protocol::shared_memory; }
     void settle_reason();
     bool note_loss();
     void log_loss(uint32_t code);

@@ -31,7 +31,7 @@ void c_strm_sconn::start_liveness() {
 
 LivenessStep c_strm_sconn::check_liveness(int64_t now) {
     if (is_closed()) return {};
-    if (!over_shared_memory()) return liveness_on_ ? check_network_liveness(now) : LivenessStep{};
+    if (!port_.is_local()) return liveness_on_ ? check_network_liveness(now) : LivenessStep{};
     if (transport_->peer_alive()) return {.next_due = now + peer_check_period_ms};
     note_loss();
     drop_for_dead_peer(log_sink::first);

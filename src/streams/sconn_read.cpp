@@ -98,11 +98,14 @@ stream_result c_strm_sconn::wait_cancel_ack() {
     const auto acknowledges = [this] { return current_has(packet_flag::cancel_acknowledged); };
     if (!acknowledges() && !take_packet(acknowledges, if_empty::await)) return stream_result::nothing_received;
 
+    // The messages that were still to be skipped came before it, and it does not acknowledge the next cancel too.
+    pending_skips_ = 0;
+    current_flags_.clear(packet_flag::cancel_acknowledged);
     discard_unsent();
     {
         const Locked guard{state_lock_};
         next_begins_message_ = true;
-        if (compression_) compression_->reset();
+        if (compression_) compression_->reset_compression();
     }
     flow_.clear(flow_flag::cancel_sent);
     // Whatever of the acknowledging message has not arrived yet is left to the next read to discard.

@@ -13,7 +13,7 @@ size_t c_strm_sconn::send_packet_size() const {
 
 PacketSource c_strm_sconn::packet_source() {
     return {.pool = pool_,
-            .storage = over_shared_memory() ? buffer_storage::shared : buffer_storage::heap,
+            .storage = port_.is_local() ? buffer_storage::shared : buffer_storage::heap,
             .header_offset = port_.header_offset()};
 }
 

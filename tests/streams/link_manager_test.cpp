@@ -81,15 +81,11 @@ TEST_F(LinkManager, ReleasesIdleBuffersWithoutWaitingForTheLists) {
     const c_strm_buffer_pool& own_pool = idle.connection.transport().pool();
     ASSERT_GT(own_pool.free_count(buffer_storage::heap), 0);
 
-    // The lists are locked during a liveness step.
-    idle.link.peer_alive = false;
-    idle.link.on_dropped = [&] {
+    // The lists are locked while a transport is asked.
+    idle.link.on_check_work = [&] {
         EXPECT_TRUE(std::async(std::launch::async, StrmCheckWork, std::ref(client())).get());
     };
-    StrmPoll(client());
-    ASSERT_TRUE(idle.connection.is_closed());
-
-    EXPECT_TRUE(StrmCheckWork(client()));
+    StrmCheckWork(client());
     EXPECT_EQ(own_pool.free_count(buffer_storage::heap), 0);
 }
 

@@ -112,6 +112,36 @@ TEST_F(Liveness, TheHostMayReleaseConnectionsWhenOneIsDropped) {
     EXPECT_TRUE(dropped.link.destroyed && next.link.destroyed);
 }
 
+TEST_F(Liveness, TheHostMayWaitForAThreadThatReleasesTheDroppedConnection) {
+    const MemoryConnection dropped = connect(6000, link_protocol::shared_memory);
+    dropped.link.peer_alive = false;
+    dropped.link.on_dropped = [&] {
+        std::async(std::launch::async, [&] {
+            StrmAbort(dropped.connection);
+            StrmCheckWork(client());
+        }).get();
+        EXPECT_FALSE(dropped.link.destroyed);
+    };
+    poll_after(5);
+    poll_after(0);
+    EXPECT_TRUE(dropped.link.destroyed);
+}
+
+TEST_F(Liveness, AConnectionMadeDuringARunTakesNobodysTurn) {
+    for (int count = 0; count < 9; ++count) connect(6000);
+    const MemoryConnection end_of_batch = connect(6000);
+    const MemoryConnection resumed_at = connect(6000);
+    connect(6000);
+    poll_after(2500);
+    ASSERT_EQ(senders(), 10);
+
+    // Past the newcomer and round to where the first run stopped.
+    resumed_at.link.on_put = [&](const Packet&) { streams.open(); };
+    end_of_batch.connection.set_liveness_timeout(1);
+    poll_after(5);
+    EXPECT_TRUE(end_of_batch.connection.is_closed());
+}
+
 TEST_F(Liveness, ManyConnectionsTakeTurnsInBatches) {
     for (int count = 0; count < 25; ++count) connect(6000);
     poll_after(2500);

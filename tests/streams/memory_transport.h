@@ -61,6 +61,7 @@ public:
     std::function<void(const Packet&)> on_put;           // on the putting thread
     std::function<void()> on_wait_io;
     std::function<void()> on_close;
+    std::function<void()> on_check_work;
     std::function<void()> on_dropped;
     // What a request does in place of blocking: whether it was woken. Without it, a wait that would block gives up.
     std::function<bool()> on_wait;
@@ -159,6 +160,11 @@ public:
 
     void wait_io() override {
         if (link_.on_wait_io) link_.on_wait_io();
+    }
+
+    bool check_work() override {
+        if (link_.on_check_work) link_.on_check_work();
+        return false;
     }
 
     bool is_closed() const override { return c_strm_conn::is_closed() && !link_.lingers; }

@@ -187,6 +187,18 @@ TEST_F(Cancel, SeenWhileSkippingStillHidesTheRestOfTheAcknowledgement) {
     EXPECT_EQ(read_tags(connection), hex("03"));
 }
 
+TEST_F(Cancel, SettlesEverySkipThatWasStillPending) {
+    auto [connection, link] = streams.connect();
+    for (int count = 0; count < 2; ++count) ASSERT_EQ(connection.skip_message(skip_mode::unread_message), rest_pending);
+    ASSERT_TRUE(connection.cancel());
+    link.deliver(data_packet(hex("0101"), ends));
+    link.deliver(data_packet(hex("0102"), ends));
+    link.deliver(data_packet({}, ends | packet_flag::cancel_acknowledged));
+    EXPECT_EQ(try_receive(connection), cancelled);
+    link.deliver(data_packet(hex("0103"), ends));
+    EXPECT_EQ(read_tags(connection), hex("03"));
+}
+
 TEST_F(Cancel, ThatCouldNotBeSentLeavesTheRequestRunning) {
     auto [connection, link] = streams.connect();
     link.put_answer = transport_result::pending;

@@ -198,7 +198,7 @@ bool c_strm_buffer_pools::trim() {
 }
 
 // A buffer of one pool may have gone to a peer in another pool's table, hence the two rounds.
-void c_strm_buffer_pools::reclaim_dead_peers() {
+void c_strm_buffer_pools::reclaim_pools() {
     const Locked guard{lock_};
     for (c_strm_buffer_pool& pool : pools_) pool.reclaim_dead_peers();
     for (const c_strm_buffer_pool& pool : pools_) pool.reap_peers();

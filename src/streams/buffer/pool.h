@@ -118,7 +118,7 @@ public:
     bool trim();
 
     // Wins back the buffers of dead peers in every pool, then lets the peer tables forget those peers.
-    void reclaim_dead_peers();
+    void reclaim_pools();
 
 private:
     [[nodiscard]] c_strm_buffer_pool* find(uint16_t packet_size, size_match match);

@@ -163,9 +163,9 @@ TEST(Pools, WinBackTheBuffersOfADeadPeerInEveryPoolBeforeItIsForgotten) {
 
     std::vector<bool> in_use_at_reap;
     on_reap = [&] { in_use_at_reap.push_back(held->in_use()); };
-    pools.reclaim_dead_peers();
+    pools.reclaim_pools();
     peer->alive = false;
-    pools.reclaim_dead_peers();
+    pools.reclaim_pools();
     EXPECT_THAT(in_use_at_reap, testing::ElementsAre(true, false));
 }
 
