@@ -339,7 +339,10 @@ int db_locate_servers_ex(SQLCA* sqlca, a_locate_callback callback, void* user_da
 
 /* ---- Callbacks and options ---- */
 
-/* With its own SQLCA a callback may call only db_cancel_request and db_is_working. */
+/*
+ * With its own SQLCA a callback may call only db_cancel_request and db_is_working. One that may run on any thread must
+ * not call db_init or db_fini at all.
+ */
 enum {
     QV_CALLBACK_CALL_BEGINS = 0,    /* an a_plain_callback */
     QV_CALLBACK_WAITING = 1,        /* an a_plain_callback, every 100 ms while a request waits */

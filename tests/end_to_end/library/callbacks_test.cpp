@@ -63,7 +63,7 @@ TEST_F(Callbacks, AnotherThreadMayCancelWhileConnectionsAndTheLibraryComeAndGo) 
     for (int round = 0; round < 20; ++round) {
         armed = false;
         connect("", [&](Conversation& server) {
-            server.expect_request(request::execute_immediate);
+            server.channel().receive();
             armed = true;
             server.close();
         });

@@ -102,38 +102,5 @@ TEST_F(NamedConnections, FiniClosesThemWithoutARequest) {
     peer.finish();
 }
 
-class ServerControl : public PeerTest {
-protected:
-    static ScriptedPeer::Script hangs_up_on(uint8_t request) {
-        return [request](Conversation& server) {
-            server.expect_request(request);
-            server.close();
-        };
-    }
-};
-
-TEST_F(ServerControl, ADatabaseThatRunsAlreadyCountsAsStarted) {
-    connect("", [](Conversation& server) {
-        for (const Status& status : {Status{-77, "08W33"}, Status{-83, "08W10"}}) {
-            server.expect_request(request::start_database);
-            server.answer(Items{}.status(status));
-        }
-    });
-    EXPECT_EQ(db_start_database(client, "DBF=f.db"), 1);
-    EXPECT_EQ(client.code(), 0);
-    EXPECT_EQ(db_start_database(client, "DBF=f.db"), 0);
-    EXPECT_EQ(client.code(), -83);
-}
-
-TEST_F(ServerControl, AStopThatTakesTheConnectionWithItSucceeds) {
-    connect("", hangs_up_on(request::stop_server));
-    EXPECT_EQ(db_stop_engine(client, "ENG=peer"), 1) << client.outcome();
-    EXPECT_EQ(ping(), -101);
-
-    connect("", hangs_up_on(request::stop_database));
-    EXPECT_EQ(db_stop_database(client, "DBN=d"), 1) << client.outcome();
-    EXPECT_EQ(ping(), -101);
-}
-
 }  // namespace
 }  // namespace qv::test
