@@ -55,8 +55,9 @@ void MessageSource::refresh_converter() {
 
     // UTF-16 is tried first: the providers' narrow charset may lack characters that the client's has.
     const bool converts = first != nullptr && client_charset_ != nullptr && client_charset_ != text_charset;
-    fetch_wide_ = converts && first->has_wide_text() && converter_.select(client_charset_, &locale_.utf16_charset());
-    if (!fetch_wide_) converter_.select(client_charset_, text_charset);
+    fetch_wide_ =
+        converts && first->has_wide_text() && converter_select(converter_, client_charset_, &locale_.utf16_charset());
+    if (!fetch_wide_) converter_select(converter_, client_charset_, text_charset);
 }
 
 size_t MessageSource::lookup(msg number, std::span<char> out) const {

@@ -25,7 +25,7 @@ convert_result IdentityConverter::convert(MutableBytes& out, Bytes& in, bool /*f
 }
 
 SbcsTableConverter::SbcsTableConverter(LocaleCache& cache, const CharsetInfo& target, const CharsetInfo& source)
-    : Converter{target, source}, table_{cache.translation_table(target, source)} {
+    : Converter{target, source}, table_{cache.translation_table_get(target, source)} {
     set_valid(table_ != nullptr);
 }
 

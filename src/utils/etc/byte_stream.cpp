@@ -20,10 +20,10 @@ void BufferedOutStream::finish() {
     window_ = {};
 }
 
-size_t BufferedOutStream::write_flushing(Bytes bytes) {
+size_t BufferedOutStream::write(Bytes bytes) {
     size_t written = 0;
     while (!at_end()) {
-        written += fill(bytes);
+        written += transfer_bytes(window_, bytes);
         if (bytes.empty()) break;
         flush();
     }
@@ -60,7 +60,7 @@ Bytes& BufferedInStream::filled_window() {
     return window_;
 }
 
-size_t BufferedInStream::read_refilling(MutableBytes buffer) {
+size_t BufferedInStream::read(MutableBytes buffer) {
     size_t delivered = 0;
     while (!buffer.empty() && !filled_window().empty()) delivered += transfer_bytes(buffer, window_);
     return delivered;

@@ -1,6 +1,7 @@
 // Streams of bytes, for text that does not lie in one piece of memory. They own no memory.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,8 +49,13 @@ private:
 
 class BufferedOutStream : public ByteOutStream {
 public:
-    size_t write(Bytes bytes) final { return bytes.size() <= window_.size() ? fill(bytes) : write_flushing(bytes); }
+    size_t write(Bytes bytes) final;
     void finish() override;
+
+    // As write(), but inline while the window has the room.
+    size_t write_fast(Bytes bytes) {
+        return bytes.size() <= window_.size() ? transfer_bytes(window_, bytes) : write(bytes);
+    }
 
     // Passes on what was written and sets a new window, or finishes the stream.
     virtual void flush() = 0;
@@ -61,9 +67,6 @@ protected:
     explicit BufferedOutStream(MutableBytes window = {}) : ByteOutStream{this}, window_{window} {}
 
 private:
-    size_t fill(Bytes& bytes) { return transfer_bytes(window_, bytes); }
-    size_t write_flushing(Bytes bytes);
-
     MutableBytes window_;
 };
 
@@ -105,12 +108,15 @@ private:
 
 class BufferedInStream : public ByteInStream {
 public:
-    size_t read(MutableBytes buffer) final {
-        return buffer.size() <= window_.size() ? transfer_bytes(buffer, window_) : read_refilling(buffer);
-    }
+    size_t read(MutableBytes buffer) final;
     size_t skip(size_t count) final;
     void copy_to(ByteOutStream& out, size_t count) final;
     void finish() override;
+
+    // As read(), but inline while the window has the bytes.
+    size_t read_fast(MutableBytes buffer) {
+        return buffer.size() <= window_.size() ? transfer_bytes(buffer, window_) : read(buffer);
+    }
 
     // Sets a window of further bytes, or finishes the stream.
     virtual void refill() = 0;
@@ -125,8 +131,6 @@ protected:
     explicit BufferedInStream(Bytes window = {}) : ByteInStream{this}, window_{window} {}
 
 private:
-    size_t read_refilling(MutableBytes buffer);
-
     Bytes window_;
 };
 
@@ -139,11 +143,11 @@ public:
 
 // As the streams' own operations, but inline for a buffered stream.
 inline size_t stream_read(MutableBytes buffer, ByteInStream& in) {
-    return in.buffered() != nullptr ? in.buffered()->read(buffer) : in.read(buffer);
+    return in.buffered() != nullptr ? in.buffered()->read_fast(buffer) : in.read(buffer);
 }
 
 inline size_t stream_write(Bytes bytes, ByteOutStream& out) {
-    return out.buffered() != nullptr ? out.buffered()->write(bytes) : out.write(bytes);
+    return out.buffered() != nullptr ? out.buffered()->write_fast(bytes) : out.write(bytes);
 }
 
 // Nothing at the stream's end.

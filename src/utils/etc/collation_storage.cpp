@@ -7,41 +7,47 @@
 #include "utils/etc/table_collation.h"
 
 namespace qv {
+namespace {
 
-CollationStorage::CollationStorage(LocaleCache* cache) {
-    build_table_collation(cache != nullptr ? locale_default_collation() : *collation_by_name("C"),
-                          case_option::ignored);
+// "C" and every default collation are table-driven, so building one for its own charset cannot fail.
+void construct_table_driven(CollationStorage& storage, const CollationInfo& info, const CollationOptions& options) {
+    static_cast<void>(collation_construct(storage, nullptr, info, *info.charset(), options));
 }
 
-collation_result CollationStorage::construct(LocaleCache* cache, const CollationInfo& info, const CharsetInfo& charset,
-                                             const CollationOptions& options, const TableBlock* block) {
+}  // namespace
+
+CollationStorage::CollationStorage(LocaleCache* cache) {
+    collation_init(*this, cache);
+}
+
+collation_result collation_construct(CollationStorage& storage, LocaleCache* cache, const CollationInfo& info,
+                                     const CharsetInfo& charset, const CollationOptions& options,
+                                     const TableBlock* block) {
+    if (charset.table_block == nullptr) return collation_result::wrong_charset;
     if (info.kind == collation_kind::table) {
         if (&charset != info.charset()) return collation_result::wrong_charset;
-        build_table_collation(info, options.letter_case, block);
+        const TableBlock& tables = block != nullptr ? *block : *charset.table_block;
+        storage.collation_.emplace<TableCollation>(info, charset, tables, options.letter_case);
         return collation_result::built;
     }
-    if (charset.table_block == nullptr) return collation_result::wrong_charset;
     if (cache == nullptr) return collation_result::icu_unavailable;
     auto collator = icu_open_collator(cache->icu(), options.icu_name.c_str());
     if (!collator) return collation_result::icu_unavailable;
-    auto& collation = collation_.emplace<IcuCollation>(*cache, info, charset, std::move(collator));
+    auto& collation = storage.collation_.emplace<IcuCollation>(*cache, info, charset, std::move(collator));
     return collation.apply_options(options) ? collation_result::built : collation_result::options_adjusted;
 }
 
-void CollationStorage::reinit_default(const CollationOptions& options) {
-    build_table_collation(locale_default_collation(), options.letter_case);
+void collation_init(CollationStorage& storage, LocaleCache* cache) {
+    construct_table_driven(storage, cache != nullptr ? locale_default_collation() : *collation_by_name("C"), {});
 }
 
-void CollationStorage::set_sensitivity(case_option letter_case) {
-    const bool ignored = letter_case == case_option::ignored;
-    reinit_default(
-        {.letter_case = letter_case, .accents = ignored ? accent_option::ignored : accent_option::significant});
+void collation_reinit_default(CollationStorage& storage, const CollationOptions& options) {
+    construct_table_driven(storage, locale_default_collation(), options);
 }
 
-void CollationStorage::build_table_collation(const CollationInfo& info, case_option letter_case,
-                                             const TableBlock* block) {
-    const CharsetInfo& charset = *info.charset();
-    collation_.emplace<TableCollation>(info, charset, block != nullptr ? *block : *charset.table_block, letter_case);
+void collation_set_sensitivity(CollationStorage& storage, case_option letter_case) {
+    const auto accents = letter_case == case_option::ignored ? accent_option::ignored : accent_option::significant;
+    collation_reinit_default(storage, {.letter_case = letter_case, .accents = accents});
 }
 
 }  // namespace qv

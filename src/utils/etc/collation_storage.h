@@ -16,29 +16,36 @@ enum class collation_result : uint8_t { built, options_adjusted, wrong_charset, 
 // Always holds a collation, and uses no heap for it.
 class CollationStorage {
 public:
-    // With a cache the client's default collation, without one the collation "C". Case and accents are ignored.
+    // See collation_init.
     explicit CollationStorage(LocaleCache* cache = nullptr);
-
-    // Replaces the collation. A table-driven one serves only its own charset, and copies its tables from `block` when
-    // that is given. An ICU-backed one needs the cache, which must outlive it.
-    [[nodiscard]] collation_result construct(LocaleCache* cache, const CollationInfo& info, const CharsetInfo& charset,
-                                             const CollationOptions& options, const TableBlock* block = nullptr);
-
-    // Both replace the collation by the client's default one, which is table-driven and cannot fail. With
-    // set_sensitivity, accents are ignored exactly when case is.
-    void reinit_default(const CollationOptions& options);
-    void set_sensitivity(case_option letter_case);
 
     // References are good until the collation is replaced.
     const Collation& operator*() const { return *collation_; }
     const Collation* operator->() const { return &*collation_; }
 
 private:
-    static constexpr size_t largest_collation = 1056;
+    friend collation_result collation_construct(CollationStorage& storage, LocaleCache* cache,
+                                                const CollationInfo& info, const CharsetInfo& charset,
+                                                const CollationOptions& options, const TableBlock* block);
 
-    void build_table_collation(const CollationInfo& info, case_option letter_case, const TableBlock* block = nullptr);
+    static constexpr size_t largest_collation = 1056;
 
     InPlace<Collation, largest_collation> collation_;
 };
+
+// Each of the following replaces the collation in the storage.
+
+// A table-driven collation serves only its own charset, and copies its tables from `block` when that is given. An
+// ICU-backed one needs the cache, which must outlive it.
+[[nodiscard]] collation_result collation_construct(CollationStorage& storage, LocaleCache* cache,
+                                                   const CollationInfo& info, const CharsetInfo& charset,
+                                                   const CollationOptions& options, const TableBlock* block = nullptr);
+
+// With a cache the client's default collation, without one the collation "C". Case and accents are ignored.
+void collation_init(CollationStorage& storage, LocaleCache* cache);
+
+// Both build the client's default collation. With collation_set_sensitivity, accents are ignored exactly when case is.
+void collation_reinit_default(CollationStorage& storage, const CollationOptions& options);
+void collation_set_sensitivity(CollationStorage& storage, case_option letter_case);
 
 }  // namespace qv

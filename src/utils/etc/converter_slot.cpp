@@ -8,16 +8,16 @@
 namespace qv {
 
 ConverterSlot::ConverterSlot(LocaleCache& cache, const CharsetInfo* target, const CharsetInfo* source) : cache_{cache} {
-    select(target, source);
+    converter_select(*this, target, source);
 }
 
-bool ConverterSlot::select(const CharsetInfo* target, const CharsetInfo* source) {
+bool converter_select(ConverterSlot& slot, const CharsetInfo* target, const CharsetInfo* source) {
     if (target == nullptr || source == nullptr) {
-        converter_.emplace<IdentityConverter>(cache_.ascii_charset(), false);
-    } else if (!holds_exact(target, source)) {
-        build(*target, *source);
+        slot.converter_.emplace<IdentityConverter>(slot.cache_.ascii_charset(), false);
+    } else if (!slot.holds_exact(target, source)) {
+        slot.build(*target, *source);
     }
-    return converter_->valid();
+    return slot.converter_->valid();
 }
 
 bool ConverterSlot::holds_exact(const CharsetInfo* target, const CharsetInfo* source) const {

@@ -20,13 +20,9 @@ struct Conversion {
 // Always holds a converter: the best that there is for a pair of charsets. Serves one thread at a time.
 class ConverterSlot {
 public:
-    // See select().
+    // See converter_select.
     explicit ConverterSlot(LocaleCache& cache, const CharsetInfo* target = nullptr,
                            const CharsetInfo* source = nullptr);
-
-    // True when the slot now holds an exact converter. Otherwise it holds one that keeps only ASCII or, when a charset
-    // is null, one that copies bytes.
-    bool select(const CharsetInfo* target, const CharsetInfo* source);
 
     // Converts one whole text and adds no terminator.
     Conversion convert(std::span<char> out, std::string_view in);
@@ -37,6 +33,8 @@ public:
     [[nodiscard]] const Converter& converter() const { return *converter_; }
 
 private:
+    friend bool converter_select(ConverterSlot& slot, const CharsetInfo* target, const CharsetInfo* source);
+
     static constexpr size_t largest_converter = 1440;
 
     [[nodiscard]] bool holds_exact(const CharsetInfo* target, const CharsetInfo* source) const;
@@ -45,5 +43,9 @@ private:
     LocaleCache& cache_;
     InPlace<Converter, largest_converter> converter_;
 };
+
+// True when the slot now holds an exact converter. Otherwise it holds one that keeps only ASCII or, when a charset is
+// null, one that copies bytes.
+bool converter_select(ConverterSlot& slot, const CharsetInfo* target, const CharsetInfo* source);
 
 }  // namespace qv

@@ -186,7 +186,11 @@ int IcuCollation::compare_in_icu(std::string_view left, std::string_view right) 
 }
 
 int IcuCollation::collation_compare(Window left, Window right) const {
-    if (const int order = compare_in_icu(left.text, right.text)) return order;
+    const int order = compare_in_icu(left.text, right.text);
+    return order != 0 ? order : collation_binary_compare(left, right);
+}
+
+int IcuCollation::collation_binary_compare(Window left, Window right) {
     if (left.is_long != right.is_long) return left.is_long ? 1 : -1;
     return left.is_long ? left.text.compare(right.text) : 0;
 }

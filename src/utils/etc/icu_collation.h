@@ -63,10 +63,11 @@ private:
     [[nodiscard]] Window window_of(std::string_view start) const;
 
     [[nodiscard]] int collation_compare(Window left, Window right) const;
+    [[nodiscard]] static int collation_binary_compare(Window left, Window right);
     [[nodiscard]] int compare_in_icu(std::string_view left, std::string_view right) const;
 
     // False, leaving the key as it was, when the text is not final and ICU needs more of it.
-    bool put_key_prefix(KeyWriter& key, std::string_view text, bool is_final) const;
+    bool collation_sort_key_prefix(KeyWriter& key, std::string_view text, bool is_final) const;
 
     LocaleCache& cache_;
     const IcuEntryTable& icu_;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int32_t sorts_before = -1;
 
-DynamicLibrary load_icu_library() {
+DynamicLibrary icu_load() {
     const auto path = product_file_find("qvicu10.dll");
     return path ? dll_load_quiet(path->c_str()) : DynamicLibrary{};
 }
@@ -39,7 +39,7 @@ void icu_bind_entry(const DynamicLibrary& library, Result (*&entry)(Arguments...
 
 }  // namespace
 
-IcuEntryTable::IcuEntryTable() : library_{load_icu_library()} {
+IcuEntryTable::IcuEntryTable() : library_{icu_load()} {
     icu_bind_entry(library_, ucnv_open, "ucnv_open_3_4");
     icu_bind_entry(library_, ucnv_resetToUnicode, "ucnv_resetToUnicode_3_4");
     icu_bind_entry(library_, ucnv_resetFromUnicode, "ucnv_resetFromUnicode_3_4");

@@ -41,7 +41,7 @@ void escape_rest(KeyWriter& key, ByteInStream& in) {
 
 }  // namespace
 
-bool IcuCollation::put_key_prefix(KeyWriter& key, std::string_view text, bool is_final) const {
+bool IcuCollation::collation_sort_key_prefix(KeyWriter& key, std::string_view text, bool is_final) const {
     const auto length = static_cast<int32_t>(text.size());
     uint8_t* const out = key.room().data();
     const auto size = static_cast<int32_t>(std::min<size_t>(key.room().size(), INT32_MAX));
@@ -60,7 +60,7 @@ bool IcuCollation::put_key_prefix(KeyWriter& key, std::string_view text, bool is
 size_t IcuCollation::sort_key(MutableBytes key, std::string_view text) const {
     KeyWriter writer{key};
     const Window window = window_of(text);
-    put_key_prefix(writer, window.text, true);
+    collation_sort_key_prefix(writer, window.text, true);
     if (window.is_long) {
         writer.put(level_separator);
         sort_key_escape_bytes(writer, bytes_of(byte_table_ != nullptr ? text : window.text));
@@ -73,7 +73,7 @@ size_t IcuCollation::sort_key_stream(MutableBytes key, ByteInStream& in) const {
     const Bytes start = std::span{block}.first(stream_read(block, in));
     KeyWriter writer{key};
     const Window window = window_of(text_of(start));
-    put_key_prefix(writer, window.text, true);
+    collation_sort_key_prefix(writer, window.text, true);
     if (window.is_long) {
         writer.put(level_separator);
         sort_key_escape_bytes(writer, start);
@@ -87,7 +87,7 @@ size_t IcuCollation::sort_key_stream_n(MutableBytes key, ByteInStream& in, size_
     const size_t wanted = std::min(length, window_size);
     const std::string_view start = text_of(in.buffered()->filled_window()).substr(0, wanted);
     KeyWriter writer{key};
-    if (!put_key_prefix(writer, start, start.size() == wanted)) return sort_key_stream(key, in);
+    if (!collation_sort_key_prefix(writer, start, start.size() == wanted)) return sort_key_stream(key, in);
     if (length > window_size) {
         in.skip(start.size());
         escape_rest(writer, in);

@@ -45,7 +45,7 @@ const Utf16Table* LocaleCache::utf16_table(const CharsetInfo& charset) {
     return slot.table.get();
 }
 
-const ByteMap* LocaleCache::translation_table(const CharsetInfo& target, const CharsetInfo& source) {
+const ByteMap* LocaleCache::translation_table_get(const CharsetInfo& target, const CharsetInfo& source) {
     if (!target.is_single_byte() || !source.is_single_byte() || &target == &source) return nullptr;
     const Locked guard{lock_};
     std::unique_ptr<Translation>* link = &translations_[source.index];

@@ -34,7 +34,7 @@ public:
     // Both kinds of table are built on first use and live as long as the cache. Null when there is none, as for any
     // multi-byte charset; that answer is remembered too.
     [[nodiscard]] const Utf16Table* utf16_table(const CharsetInfo& charset);
-    [[nodiscard]] const ByteMap* translation_table(const CharsetInfo& target, const CharsetInfo& source);
+    [[nodiscard]] const ByteMap* translation_table_get(const CharsetInfo& target, const CharsetInfo& source);
 
 private:
     struct Utf16Slot {

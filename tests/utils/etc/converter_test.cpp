@@ -98,7 +98,7 @@ TEST_F(WithoutIcu, OnlyExactConvertersAreReportedAsSelected) {
     };
     ConverterSlot slot{cache};
     for (const Case& row : cases) {
-        const bool exact = slot.select(charset_by_name(row.target), charset_by_name(row.source));
+        const bool exact = converter_select(slot, charset_by_name(row.target), charset_by_name(row.source));
         EXPECT_EQ(std::tuple(exact, slot.converter().is_identity(), slot.converter().reports_errors()),
                   std::tuple(row.exact, row.identity, row.reports_errors))
             << row.source << " to " << row.target;
@@ -108,7 +108,7 @@ TEST_F(WithoutIcu, OnlyExactConvertersAreReportedAsSelected) {
 TEST_F(WithoutIcu, SelectingTheSamePairKeepsAnUnfinishedConversionUnlessTheSlotWasClosed) {
     ConverterSlot slot{cache, &cache.utf16_charset(), &cache.utf8_charset()};
     const auto feed = [&](std::string_view piece) {
-        EXPECT_TRUE(slot.select(&cache.utf16_charset(), &cache.utf8_charset()));
+        EXPECT_TRUE(converter_select(slot, &cache.utf16_charset(), &cache.utf8_charset()));
         std::string out(16, '\0');
         MutableBytes room = writable_bytes_of(out);
         Bytes in = bytes_of(piece);
@@ -209,9 +209,9 @@ TEST_F(WithIcu, IdeographsConvertAsTheSystemsCodePageDoes) {
 TEST_F(WithIcu, EveryCharsetConvertsExactlyBothWays) {
     ConverterSlot slot{cache};
     for (const CharsetInfo& row : charset_table()) {
-        EXPECT_TRUE(slot.select(&row, &cache.utf8_charset())) << row.names.primary;
+        EXPECT_TRUE(converter_select(slot, &row, &cache.utf8_charset())) << row.names.primary;
         const Converted there = convert_whole(slot, "Text 1");
-        EXPECT_TRUE(slot.select(&cache.utf8_charset(), &row)) << row.names.primary;
+        EXPECT_TRUE(converter_select(slot, &cache.utf8_charset(), &row)) << row.names.primary;
         EXPECT_EQ(convert_whole(slot, there.text), Converted{"Text 1"}) << row.names.primary;
     }
 }
@@ -238,7 +238,8 @@ TEST_F(WithIcu, OutputThatIcuKeepsBackIsReportedAsNotFitting) {
 TEST(IcuEntryTable, OnlyMissingEntriesFallBack) {
     use_standin("icu_conversion");
     LocaleCache cache;
-    EXPECT_TRUE(ConverterSlot{cache}.select(&charset("euc-kr"), &cache.utf16_charset()));
+    ConverterSlot slot{cache};
+    EXPECT_TRUE(converter_select(slot, &charset("euc-kr"), &cache.utf16_charset()));
 
     const IcuEntryTable& entries = cache.icu();
     icu::status status = icu::status::ok;

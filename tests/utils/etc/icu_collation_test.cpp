@@ -11,7 +11,8 @@ class IcuCollationTest : public WithIcu {
 protected:
     const Collation& build(const char* charset_name, const CollationOptions& options = {},
                            collation_result expected = collation_result::built) {
-        EXPECT_EQ(storage.construct(&cache, *collation_by_name("UCA"), charset(charset_name), options), expected);
+        EXPECT_EQ(collation_construct(storage, &cache, *collation_by_name("UCA"), charset(charset_name), options),
+                  expected);
         return *storage;
     }
 

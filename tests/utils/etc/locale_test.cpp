@@ -90,8 +90,8 @@ TEST_F(WithoutIcu, OnlySingleByteCharsetsHaveTables) {
     EXPECT_EQ(ascii[0x7F], 0x7F);
     EXPECT_EQ(ascii[0x80], 0xFFFD);
     EXPECT_EQ(cache.utf16_table(charset("cp932")), nullptr);
-    EXPECT_EQ(cache.translation_table(charset("cp932"), charset("cp1252")), nullptr);
-    EXPECT_EQ(cache.translation_table(charset("cp1252"), charset("cp1252")), nullptr);
+    EXPECT_EQ(cache.translation_table_get(charset("cp932"), charset("cp1252")), nullptr);
+    EXPECT_EQ(cache.translation_table_get(charset("cp1252"), charset("cp1252")), nullptr);
 }
 
 TEST(LocaleCache, SurvivesFailedAllocationsAndFreesItsTables) {
@@ -103,12 +103,12 @@ TEST(LocaleCache, SurvivesFailedAllocationsAndFreesItsTables) {
     }
     {
         const FailingAllocation failing{qv_checked_state};
-        EXPECT_EQ(cache.translation_table(charset("cp850"), charset("cp1252")), nullptr);
+        EXPECT_EQ(cache.translation_table_get(charset("cp850"), charset("cp1252")), nullptr);
     }
     EXPECT_EQ(cache.utf16_table(charset("koi8")), nullptr);
     EXPECT_NE(cache.utf16_table(charset("cp850")), nullptr);
-    EXPECT_NE(cache.translation_table(charset("cp850"), charset("cp1252")), nullptr);
-    EXPECT_NE(cache.translation_table(charset("cp437"), charset("cp1252")), nullptr);
+    EXPECT_NE(cache.translation_table_get(charset("cp850"), charset("cp1252")), nullptr);
+    EXPECT_NE(cache.translation_table_get(charset("cp437"), charset("cp1252")), nullptr);
 }
 
 TEST_F(WithoutIcu, ThreadsShareOneTableForEachCharsetAndPair) {
@@ -118,7 +118,7 @@ TEST_F(WithoutIcu, ThreadsShareOneTableForEachCharsetAndPair) {
         threads.emplace_back([&] {
             for (const CharsetInfo& row : charset_table()) {
                 tables.push_back(cache.utf16_table(row));
-                tables.push_back(cache.translation_table(row, charset("cp1252")));
+                tables.push_back(cache.translation_table_get(row, charset("cp1252")));
             }
         });
     }

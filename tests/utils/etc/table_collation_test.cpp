@@ -10,7 +10,7 @@ protected:
     const Collation& build(const char* name, case_option letter_case = case_option::significant,
                            const TableBlock* block = nullptr) {
         const CollationInfo& info = *collation_by_name(name);
-        EXPECT_EQ(storage.construct(nullptr, info, *info.charset(), {.letter_case = letter_case}, block),
+        EXPECT_EQ(collation_construct(storage, nullptr, info, *info.charset(), {.letter_case = letter_case}, block),
                   collation_result::built);
         return *storage;
     }
@@ -32,13 +32,13 @@ TEST_F(TableCollationTest, StartsAsCOrAsTheClientsDefaultAndIgnoresCase) {
 
     set_environment("TWCHARSET", "cp1251");
     LocaleCache cache;
-    EXPECT_EQ(
-        CollationStorage { &cache } -> info().name, "1251CYR");
+    collation_init(storage, &cache);
+    EXPECT_EQ(storage->info().name, "1251CYR");
 
-    storage.set_sensitivity(case_option::significant);
+    collation_set_sensitivity(storage, case_option::significant);
     EXPECT_EQ(storage->compare("\xC6", "\xE6"), -32);
     EXPECT_FALSE(storage->case_insensitive_weights());
-    storage.set_sensitivity(case_option::ignored);
+    collation_set_sensitivity(storage, case_option::ignored);
     EXPECT_EQ(storage->compare("\xC6", "\xE6"), 0);
     EXPECT_TRUE(storage->case_insensitive_weights());
 }
@@ -46,11 +46,11 @@ TEST_F(TableCollationTest, StartsAsCOrAsTheClientsDefaultAndIgnoresCase) {
 TEST_F(TableCollationTest, AFailedConstructionLeavesTheStorageAsItWas) {
     LocaleCache cache;
     const CollationInfo& uca = *collation_by_name("UCA");
-    EXPECT_EQ(storage.construct(&cache, *collation_by_name("932JPN"), charset("utf8"), {}),
+    EXPECT_EQ(collation_construct(storage, &cache, *collation_by_name("932JPN"), charset("utf8"), {}),
               collation_result::wrong_charset);
-    EXPECT_EQ(storage.construct(&cache, uca, charset("utf16"), {}), collation_result::wrong_charset);
-    EXPECT_EQ(storage.construct(&cache, uca, charset("utf8"), {}), collation_result::icu_unavailable);
-    EXPECT_EQ(storage.construct(nullptr, uca, charset("utf8"), {}), collation_result::icu_unavailable);
+    EXPECT_EQ(collation_construct(storage, &cache, uca, charset("utf16"), {}), collation_result::wrong_charset);
+    EXPECT_EQ(collation_construct(storage, &cache, uca, charset("utf8"), {}), collation_result::icu_unavailable);
+    EXPECT_EQ(collation_construct(storage, nullptr, uca, charset("utf8"), {}), collation_result::icu_unavailable);
     EXPECT_EQ(storage->info().name, "C");
     EXPECT_EQ(storage->compare("a", "A"), 0);
 }

@@ -63,8 +63,8 @@ TEST(TranslationFile, IsPassedOverWhenDamaged) {
 
 TEST_F(WithoutIcu, APairsTableOrItsLackIsRemembered) {
     const auto tables = [&] {
-        return std::pair{cache.translation_table(charset("cp850"), charset("cp1252")),
-                         cache.translation_table(charset("cp850"), charset("koi8"))};
+        return std::pair{cache.translation_table_get(charset("cp850"), charset("cp1252")),
+                         cache.translation_table_get(charset("cp850"), charset("koi8"))};
     };
     const auto before = tables();
     EXPECT_EQ(before.second, nullptr);
@@ -81,7 +81,7 @@ TEST_F(WithoutIcu, CodePageTablesUseBestFitAndThenTheSubstituteControl) {
 }
 
 TEST_F(WithIcu, APairWithoutCodePagesGetsItsTableFromIcu) {
-    ASSERT_NE(cache.translation_table(charset("cp1251"), charset("koi8")), nullptr);
+    ASSERT_NE(cache.translation_table_get(charset("cp1251"), charset("koi8")), nullptr);
     EXPECT_EQ(convert("cp1251", "koi8", "a\xF6\x80"), Converted{"a\xC6\x1A"});
 }
 
