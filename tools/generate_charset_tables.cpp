@@ -1,7 +1,9 @@
 // Writes src/utils/etc/charset_tables.inc, in the notation of src/utils/etc/table_notation.h, from the host's ICU:
 //
-//   c++ -std=c++20 tools/generate_charset_tables.cpp -licuuc -o build/generate_charset_tables
-//   build/generate_charset_tables > src/utils/etc/charset_tables.inc
+//   ./dev build charset_tables
+//   cp build/checked/tests/tools/charset_tables.inc src/utils/etc/
+//
+// A test of the label charset fails when the two files differ.
 
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
