@@ -45,25 +45,29 @@ bool ConvertingInStream::convert_from_source(MutableBytes& out) {
 
 size_t ConvertingOutStream::write(Bytes bytes) {
     Bytes rest = bytes;
-    if (!rest.empty()) pump(rest, false);
+    while (!at_end() && !rest.empty()) {
+        if (!pass_on(rest, false)) break;
+    }
     return bytes.size() - rest.size();
 }
 
 void ConvertingOutStream::drain(bool then_finish) {
     Bytes nothing;
-    pump(nothing, true);
+    // Nothing may follow a gap in the target's text.
+    while (refused_ == 0) {
+        if (!pass_on(nothing, true)) break;
+    }
     if (then_finish) finish();
 }
 
-// Converts until the input is used up and, when flushing, the converter is empty.
-void ConvertingOutStream::pump(Bytes& in, bool flush) {
+bool ConvertingOutStream::pass_on(Bytes& in, bool flush) {
+    const uint64_t produced_before = produced_total();
     BufferedOutStream* const buffered = target_.buffered();
-    while (!at_end()) {
-        const convert_result result =
-            buffered != nullptr ? convert_into_window(*buffered, in, flush) : convert_and_write(in, flush);
-        if (failed(result)) finish();
-        if (result == convert_result::ok || (in.empty() && !flush)) return;
+    if (failed(buffered != nullptr ? convert_into_window(*buffered, in, flush) : convert_and_write(in, flush))) {
+        finish();
+        return false;
     }
+    return produced_total() != produced_before;
 }
 
 convert_result ConvertingOutStream::convert_into_window(BufferedOutStream& target, Bytes& in, bool flush) {

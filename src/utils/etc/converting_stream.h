@@ -57,14 +57,15 @@ public:
     // Counts bytes of the input.
     size_t write(Bytes bytes) override;
 
-    // Ends the text: pushes out what the converter still holds.
+    // Ends the text: pushes out what the converter still holds, also when the stream is already finished.
     void drain(bool then_finish);
 
     // What the target has accepted.
     [[nodiscard]] uint64_t written_total() const { return produced_total() - refused_; }
 
 private:
-    void pump(Bytes& in, bool flush);
+    // One step of the conversion. False when it failed or produced nothing.
+    bool pass_on(Bytes& in, bool flush);
     convert_result convert_into_window(BufferedOutStream& target, Bytes& in, bool flush);
     convert_result convert_and_write(Bytes& in, bool flush);
 

@@ -10,22 +10,10 @@ namespace {
 constexpr uint8_t first_utf8_lead = 0xC0;
 constexpr uint8_t last_utf8_lead = 0xF4;
 
-// How far beyond what fits a chunk looks for an unpaired surrogate. Without a bound, a long text converted into small
-// buffers would take quadratic time.
-constexpr size_t surrogate_lookahead = 1024;
-
 // The first character's bytes; none when the text ends inside it.
 Bytes peek_char(const CharsetInfo& charset, Bytes text) {
     const size_t size = 1 + charset.table_block->trail_count(text.front());
     return text.first(size <= text.size() ? size : 0);
-}
-
-bool has_unpaired_surrogate(Bytes text) {
-    for (Utf16Char next = peek_utf16(text); next.size != 0; next = peek_utf16(text)) {
-        if (is_surrogate(next.code_point)) return true;
-        text = text.subspan(next.size);
-    }
-    return false;
 }
 
 }  // namespace
@@ -58,20 +46,33 @@ UnicodeToUtf8Converter::UnicodeToUtf8Converter(const CharsetInfo& target, const 
     set_valid(source.is_utf16() && target.is_utf8());
 }
 
-convert_result UnicodeToUtf8Converter::convert_chunk(MutableBytes& out, Bytes& in, bool /*flush*/) {
-    MutableBytes room = out;
-    Bytes rest = in;
-    for (Utf16Char next = peek_utf16(rest); next.size != 0; next = peek_utf16(rest)) {
-        if (is_surrogate(next.code_point) || utf8_size(next.code_point) > room.size()) break;
-        put_utf8(room, next.code_point);
-        rest = rest.subspan(next.size);
+void UnicodeToUtf8Converter::reset() {
+    CarryConverter::reset();
+    checked_ = 0;
+}
+
+bool UnicodeToUtf8Converter::surrogates_are_paired(Bytes in) {
+    while (checked_ < in.size()) {
+        const Utf16Char next = peek_utf16(in.subspan(checked_));
+        if (next.size == 0) break;
+        if (is_surrogate(next.code_point)) return false;
+        checked_ += next.size;
     }
-    if (has_unpaired_surrogate(rest.first(std::min(rest.size(), surrogate_lookahead)))) {
+    return true;
+}
+
+convert_result UnicodeToUtf8Converter::convert_chunk(MutableBytes& out, Bytes& in, bool /*flush*/) {
+    if (!surrogates_are_paired(in)) {
+        checked_ = 0;
         note_errors(convert_error::unmappable);
         return convert_result::unmappable;
     }
-    out = room;
-    in = rest;
+    for (Utf16Char next = peek_utf16(in); next.size != 0; next = peek_utf16(in)) {
+        if (utf8_size(next.code_point) > out.size()) break;
+        put_utf8(out, next.code_point);
+        in = in.subspan(next.size);
+        checked_ -= std::min(checked_, next.size);
+    }
     return convert_result::ok;
 }
 

@@ -144,10 +144,12 @@ TEST_F(WithoutIcu, BadInputGivesSubstitutesAndFlags) {
     // clang-format on
 }
 
-TEST_F(WithoutIcu, AnUnpairedSurrogateFailsAMessageEvenBeyondTheRoom) {
+TEST_F(WithoutIcu, AnUnpairedSurrogateFailsATextEvenFarBeyondTheRoom) {
     ConverterSlot slot{cache, &cache.utf8_charset(), &cache.utf16_charset()};
     std::array<char, 8> out{};
-    const Conversion conversion = slot.convert(out, utf16(std::u16string(300, u'a') + u'\xDC00'));
+    const std::u16string letters(3000, u'a');
+    EXPECT_EQ(slot.convert(out, utf16(letters + letters)).result, output_full);
+    const Conversion conversion = slot.convert(out, utf16(letters + u'\xDC00'));
     EXPECT_EQ(conversion.result, unmappable);
     EXPECT_EQ(conversion.produced, 0U);
 }

@@ -118,6 +118,9 @@ TEST_F(IcuCollationTest, EachKeyOperationHasItsOwnLayoutForLongValues) {
     EXPECT_TRUE(streamed_key_of(single_byte, value) == whole_key);
     EXPECT_TRUE(windowed_key_of(single_byte, value, 1025) == prefix_in(single_byte) + tail);
     EXPECT_TRUE(windowed_key_of(single_byte, value, 1000) == whole_key);
+    UnbufferedInStream in{value};
+    EXPECT_TRUE(written_by([&](MutableBytes key) { return single_byte.sort_key_stream_n(key, in, value.size()); }) ==
+                whole_key);
 
     const Collation& multi_byte = build("utf8");
     EXPECT_TRUE(key_of(multi_byte, window + "A") == prefix_in(multi_byte) + '\1' + escaped_window + '\0');

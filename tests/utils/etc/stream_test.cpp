@@ -88,6 +88,26 @@ TEST_F(ConvertingStreams, WritesOfAnySizeReachAnyTargetOnceTheStreamIsDestroyed)
     }
 }
 
+TEST_F(ConvertingStreams, FinishingAStreamLosesNothingThatItHadAccepted) {
+    WindowedOutStream target{1};
+    {
+        ConvertingOutStream out{decoder, target};
+        EXPECT_EQ(out.write(bytes_of("ab")), 2U);
+        out.finish();
+        EXPECT_EQ(out.write(bytes_of("c")), 0U);
+    }
+    EXPECT_EQ(target.text(), utf16(u"ab"));
+}
+
+TEST_F(WithIcu, ADrainReportsACutCharacterEvenWhenHeldOutputFillsTheWindow) {
+    ConverterSlot decoder{cache, &cache.utf16_charset(), &charset("cp932")};
+    WindowedOutStream target{1};
+    ConvertingOutStream out{decoder, target};
+    EXPECT_EQ(out.write(bytes_of("a\x83")), 2U);
+    out.drain(false);
+    EXPECT_EQ(out.worst(), convert_result::truncated);
+}
+
 TEST_F(ConvertingStreams, AFullTargetFinishesTheStream) {
     std::array<uint8_t, 10> buffer{};
     MemoryOutStream memory{buffer};

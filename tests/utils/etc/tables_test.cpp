@@ -109,6 +109,15 @@ TEST_F(WithIcu, EveryByteTableAgreesWithIcu) {
     }
 }
 
+TEST_F(WithIcu, ACharsetWithoutAByteTableGetsOneFromItsCodePageOrElseFromIcu) {
+    for (const char* name : {"cp1251", "koi8"}) {
+        CharsetInfo row = charset(name);
+        row.byte_table = nullptr;
+        if (row.code_page != CharsetInfo::no_code_page) row.names.icu = {};
+        EXPECT_EQ(utf16_table_fill(cache.icu(), row), *charset(name).byte_table) << name;
+    }
+}
+
 TEST(LanguageTable, FindsRowsByNameAndIdentifier) {
     for (const char* name : {"ENGLISH", "us_english", "En"}) EXPECT_EQ(language_by_name(name), &english_language());
     EXPECT_EQ(language_by_name(""), nullptr);
