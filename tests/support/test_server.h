@@ -5,8 +5,8 @@
 
 namespace qv::test {
 
-// A process of qveng10.exe with an empty database in the test's directory, listening on a free TCP port. It ends with
-// this object; declare it before the client.
+// A process of qveng10.exe with an empty database in the test's directory, reached by shared memory and on a free TCP
+// port. It is the default server only with the switch -default. It ends with this object; declare it before the client.
 class TestServer {
 public:
     // More switches for its command line.
@@ -21,7 +21,7 @@ public:
     [[nodiscard]] const std::string& name() const { return name_; }
     [[nodiscard]] uint16_t port() const { return port_; }
 
-    // A user, a password and the server's name, without a link.
+    // A user, a password and the server's name, without a link: shared memory is used.
     [[nodiscard]] std::string login() const;
 
     // login(), and TCP/IP straight to the server's port.

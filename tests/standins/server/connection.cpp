@@ -1,6 +1,9 @@
 #include "connection.h"
 
+#include <cstdlib>
 #include <thread>
+
+#include "control.h"
 
 namespace qv::test {
 namespace {
@@ -61,8 +64,15 @@ void Connection::answer_requests() {
             channel_.acknowledge_cancel();
         } else if (const Items reply = answer(Request{incoming.items()}); !reply.bytes().empty()) {
             channel_.send(reply);
+            if (session_) end_process_if_asked();
         }
     }
+    server_.leave(channel_);
+    end_process_if_asked();
+}
+
+void Connection::end_process_if_asked() const {
+    if (server_.stopped_by() == &channel_) std::_Exit(EXIT_SUCCESS);
 }
 
 void Connection::keep_alive() {
@@ -78,9 +88,24 @@ void Connection::keep_alive() {
 }
 
 Items Connection::answer(Request request) {
-    if (session_) return session_->answer(std::move(request));
+    if (Request control = request.split_off(is_control_request); !control.at_end()) {
+        if (session_) session_->answer(std::move(request));
+        return answer_control_request(server_, channel_, std::move(control));
+    }
+    if (session_) return answer_in_session(std::move(request));
     if (request.next_is(request::login)) return log_in(request);
     return request.next_is(request::disconnect) ? Items{}.success() : Items{}.status(not_logged_in);
+}
+
+// What stops with this client has stopped by the time that its disconnect is answered.
+Items Connection::answer_in_session(Request request) {
+    const bool disconnects = request.ends_with(request::disconnect);
+    Items reply = session_->answer(std::move(request));
+    if (disconnects) {
+        session_.reset();
+        server_.leave(channel_);
+    }
+    return reply;
 }
 
 Items Connection::log_in(Request& request) {
@@ -88,11 +113,13 @@ Items Connection::log_in(Request& request) {
     Items reply;
     reply.number(tag::connection_number, ++server_.last_connection_number);
 
-    const std::optional<std::string> file =
+    const std::optional<DatabaseFile> file =
         server_.find_database(login.contains("dbn") ? login["dbn"] : base_name(login["dbf"]));
-    const std::shared_ptr<Database> database = file ? Database::open(*file) : nullptr;
+    const std::shared_ptr<Database> database = file ? Database::open(file->path) : nullptr;
     if (!database) return reply.status(no_such_database);
     if (server_.settings.password && login["pwd"] != *server_.settings.password) return reply.status(wrong_password);
+    if (login.contains("dbkey") && login["dbkey"] != file->key) return reply.status(wrong_password);
+    if (!server_.join(file->name, channel_)) return reply.status(no_such_database);
 
     session_.emplace(database, channel_.terms());
     const std::lock_guard guard{lock_};

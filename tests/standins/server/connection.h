@@ -24,6 +24,8 @@ private:
     void keep_alive();
     Incoming next_work();
     Items answer(Request request);
+    Items answer_in_session(Request request);
+    void end_process_if_asked() const;
     Items log_in(Request& request);
 
     Server& server_;

@@ -2,8 +2,11 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <string_view>
+#include <fstream>
+#include <map>
 
+#include "database.h"
+#include "local.h"
 #include "network.h"
 #include "server.h"
 
@@ -11,39 +14,83 @@ namespace qv::test {
 namespace {
 
 constexpr const char* usage =
-    "qveng10 [SWITCH...] [DATABASE-FILE...]\n"
-    "  -n NAME            the server's name; by default that of its first database\n"
+    "qveng10 [SWITCH...] [DATABASE-FILE [-n NAME] [-ek KEY]]...\n"
+    "  -n NAME            the server's name. Without one it takes its first database's, and -default is implied\n"
+    "  -default           become the default server, unless there is one\n"
+    "  -ga                stop each of these databases with its last client, and the server with its last database\n"
+    "  -ha                started by a connect, which makes no difference here\n"
+    "  -hnNOTICE          where to tell the client that started the server how that went\n"
     "  -port PORT         serve TCP/IP on this port (0: any free one)\n"
     "  -discovery         answer searches on the default UDP port\n"
     "  -password TEXT     refuse logins with another password\n"
     "  -liveness SECONDS  the liveness time-out, whatever the client proposes\n"
-    "  -protocol MINOR    the protocol's minor version\n";
+    "  -protocol MINOR    the protocol's minor version\n"
+    "  -fail CODE         do not start, and report this code\n"
+    "  -exit CODE         end at once with this exit code, and report nothing\n"
+    "The command line is appended to the file that the variable QVENG_JOURNAL names.\n";
 
-bool read_command_line(Server& server, std::vector<std::string> arguments) {
-    Settings& settings = server.settings;
+namespace start_result {
+enum : uint16_t { started = 0, refused = 2, no_such_database = 3, link_failed = 6, bad_command_line = 255 };
+}
+
+struct CommandLine {
+    Settings settings;
+    std::vector<DatabaseFile> databases;
+    std::optional<std::string> notice;
+    uint16_t result = start_result::started;
+};
+
+bool read_switch(CommandLine& line, const std::string& name, const std::function<std::string()>& value) {
+    Settings& settings = line.settings;
+    const auto number = [&] { return std::atoi(value().c_str()); };
+    const std::map<std::string, std::function<void()>> switches{
+        {"-n", [&] { (line.databases.empty() ? settings.name : line.databases.back().name) = lower_case(value()); }},
+        {"-ek", [&] { line.databases.back().key = value(); }},
+        {"-default", [&] { settings.default_server = true; }},
+        {"-ga", [&] { settings.auto_stop = true; }},
+        {"-ha", [] {}},
+        {"-port", [&] { settings.port = number(); }},
+        {"-discovery", [&] { settings.discovery = true; }},
+        {"-password", [&] { settings.password = value(); }},
+        {"-liveness", [&] { settings.liveness_seconds = number(); }},
+        {"-protocol", [&] { settings.protocol_minor = number(); }},
+        {"-fail", [&] { line.result = number(); }},
+        {"-exit", [&] { std::exit(number()); }},
+    };
+    if (!switches.contains(name) || (name == "-ek" && line.databases.empty())) return false;
+    switches.at(name)();
+    return true;
+}
+
+CommandLine read_command_line(const std::vector<std::string>& arguments) {
+    CommandLine line;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const auto value = [&] { return ++i < arguments.size() ? arguments[i] : ""; };
-        if (argument == "-n")
-            settings.name = lower_case(value());
-        else if (argument == "-port")
-            settings.port = std::atoi(value().c_str());
-        else if (argument == "-discovery")
-            settings.discovery = true;
-        else if (argument == "-password")
-            settings.password = value();
-        else if (argument == "-liveness")
-            settings.liveness_seconds = std::atoi(value().c_str());
-        else if (argument == "-protocol")
-            settings.protocol_minor = std::atoi(value().c_str());
-        else if (argument.starts_with('-'))
-            return false;
-        else
-            server.add_database(argument);
+        if (argument.starts_with("-hn")) {
+            line.notice = argument.substr(3);
+        } else if (!argument.starts_with('-')) {
+            line.databases.push_back({argument});
+        } else if (!read_switch(line, argument, [&] { return ++i < arguments.size() ? arguments[i] : ""; })) {
+            line.result = start_result::bad_command_line;
+        }
     }
-    const std::vector<std::string> databases = server.database_names();
-    if (settings.name.empty() && !databases.empty()) settings.name = databases.front();
-    return !settings.name.empty();
+    return line;
+}
+
+uint16_t start(Server& server, const std::vector<DatabaseFile>& databases) {
+    Settings& settings = server.settings;
+    for (DatabaseFile file : databases) {
+        if (!Database::open(file.path)) return start_result::no_such_database;
+        file.auto_stop = settings.auto_stop;
+        server.add_database(file);
+    }
+    if (settings.name.empty()) {
+        if (databases.empty()) return start_result::bad_command_line;
+        settings.name = server.database_names().front();
+        settings.default_server = true;
+    }
+    if (!start_shared_memory(server)) return start_result::refused;
+    return !settings.port || start_network(server) ? start_result::started : start_result::link_failed;
 }
 
 }  // namespace
@@ -51,16 +98,21 @@ bool read_command_line(Server& server, std::vector<std::string> arguments) {
 
 int main(int argc, char** argv) {
     using namespace qv::test;
-    static Server server{{}};
-    if (!read_command_line(server, {argv + 1, argv + argc})) {
-        std::fputs(usage, stderr);
-        return EXIT_FAILURE;
+    if (const char* journal = std::getenv("QVENG_JOURNAL")) {
+        std::ofstream{journal, std::ios::app | std::ios::binary} << GetCommandLineA() << '\n';
     }
-    if (server.settings.port && !start_network(server)) {
-        std::fputs("The port is taken.\n", stderr);
-        return EXIT_FAILURE;
+
+    const CommandLine line = read_command_line({argv + 1, argv + argc});
+    static Server server{line.settings};
+    const uint16_t result = line.result != start_result::started ? line.result : start(server, line.databases);
+    if (line.notice) {
+        give_start_notice(*line.notice, result);
+    } else if (result == start_result::started) {
+        std::printf("ready on port %u\n", server.settings.port.value_or(0));
+        std::fflush(stdout);
+    } else {
+        std::fprintf(stderr, "The start failed with code %u.\n%s", result, usage);
     }
-    std::printf("ready on port %u\n", server.settings.port.value_or(0));
-    std::fflush(stdout);
+    if (result != start_result::started) std::_Exit(EXIT_FAILURE);
     Sleep(INFINITE);
 }

@@ -15,6 +15,16 @@ public:
     // Past the end every item reads as the end of a list.
     Item take() { return at_end() ? Item{} : std::move(items_[next_++]); }
 
+    // Cuts the request before the first item for which `begins` holds, and returns the part from there on.
+    Request split_off(bool (*begins)(const Item&)) {
+        const auto from = std::find_if(items_.begin() + next_, items_.end(), begins);
+        Request rest{{from, items_.end()}};
+        items_.erase(from, items_.end());
+        return rest;
+    }
+
+    [[nodiscard]] bool ends_with(uint8_t item_tag) const { return !at_end() && items_.back().tag == item_tag; }
+
     // These take a list with the item that ends it.
     std::vector<Descriptor> take_descriptors() {
         std::vector<Descriptor> descriptors;
