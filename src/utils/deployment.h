@@ -24,7 +24,10 @@ inline constexpr uint8_t profile_initial_j = 0xC2;
 inline constexpr int packet_scramble_rotation = 5;  // bits, to the left
 
 // The EncryptedPassword parameter. It hides a password from a glance only; the tool that writes it needs these bytes.
-inline constexpr std::array<uint8_t, 14> encrypted_password_table{0x5B, 0xE2, 0x17, 0x9C, 0x46, 0xD1, 0x28,
-                                                                  0xAF, 0x73, 0x0E, 0xC5, 0x3A, 0x81, 0xF4};
+// The CMake setting of the same name replaces them.
+#ifndef QV_ENCRYPTED_PASSWORD_TABLE
+#define QV_ENCRYPTED_PASSWORD_TABLE 0x5B, 0xE2, 0x17, 0x9C, 0x46, 0xD1, 0x28, 0xAF, 0x73, 0x0E, 0xC5, 0x3A, 0x81, 0xF4
+#endif
+inline constexpr std::array<uint8_t, 14> encrypted_password_table{QV_ENCRYPTED_PASSWORD_TABLE};
 
 }  // namespace qv::deployment
