@@ -6,7 +6,20 @@
 #include "utils/memory.h"
 #include "utils/os/message_box.h"
 
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
 namespace qv {
+namespace {
+
+// The C++ runtime that is linked in takes 73 KB at every load, as a reserve for exceptions, and frees it only on
+// request.
+[[gnu::destructor]] void release_runtime_reserve() {
+    __gnu_cxx::__freeres();
+}
+
+}  // namespace
 
 CriticalSection library_lock;
 

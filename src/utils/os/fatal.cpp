@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,20 @@
 #include "utils/os/message_box.h"
 
 namespace qv {
+namespace {
+
+using debugger_test = BOOL(WINAPI*)();
+
+BOOL WINAPI stub_return_zero() {
+    return FALSE;
+}
+
+debugger_test find_debugger_test() {
+    const dll_entry entry = dll_symbol(GetModuleHandleA("KERNEL32"), "IsDebuggerPresent");
+    return entry != nullptr ? reinterpret_cast<debugger_test>(entry) : stub_return_zero;
+}
+
+}  // namespace
 
 void fatal_error(const char* text) {
     show_message_box(text != nullptr ? text : "Unknown error", "Tarnwell Fatal Error");
@@ -41,10 +56,9 @@ void assertion_failed(const char* format, const char* file, int line, ...) {
 }
 
 bool debugger_present() {
-    using debugger_test = BOOL(WINAPI*)();
-    static const auto test =
-        reinterpret_cast<debugger_test>(dll_symbol(GetModuleHandleA("KERNEL32"), "IsDebuggerPresent"));
-    return test != nullptr && test() != FALSE;
+    static constinit std::atomic<debugger_test> test = nullptr;
+    if (test == nullptr) test = find_debugger_test();
+    return test.load()() != FALSE;
 }
 
 bool debugger_break_if_present() {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 
 #include "utils/strings.h"
 
@@ -56,9 +57,10 @@ OsVersionInfo os_version_decode(uint32_t packed_version) {
     return version;
 }
 
-const OsVersionInfo& os_version_info() {
-    static const OsVersionInfo version = os_version_decode(GetVersion());
-    return version;
+OsVersionInfo os_version_info() {
+    static constinit std::atomic<uint32_t> packed_version = 0;
+    if (packed_version == 0) packed_version = GetVersion();
+    return os_version_decode(packed_version);
 }
 
 bool os_is_nt(const OsVersionInfo& version) {

@@ -37,7 +37,7 @@ struct OsName {
 [[nodiscard]] OsVersionInfo os_version_decode(uint32_t packed_version);
 
 // The running system's version.
-[[nodiscard]] const OsVersionInfo& os_version_info();
+[[nodiscard]] OsVersionInfo os_version_info();
 
 [[nodiscard]] bool os_is_nt(const OsVersionInfo& version = os_version_info());
 [[nodiscard]] bool os_is_win9x(const OsVersionInfo& version = os_version_info());

@@ -1,6 +1,8 @@
 // This program is not linked to the DLL, so that it can load and unload it.
 #include <windows.h>
 
+#include <malloc.h>
+
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -68,6 +70,30 @@ TEST(Loading, NoBlockOrHandleOutlastsTheLastFini) {
     const LeakCheck leaks{dll_checked_state()};
     use_library_once(peer);
     use_library_from_threads(peer);
+}
+
+// The C runtime's heap is shared with the DLL, and also holds what the DLL's own counters never see.
+size_t runtime_heap_in_use() {
+    size_t bytes = 0;
+    for (_HEAPINFO block{}; _heapwalk(&block) == _HEAPOK;) {
+        if (block._useflag == _USEDENTRY) bytes += block._size;
+    }
+    return bytes;
+}
+
+TEST(Loading, AnUnloadGivesBackWhatTheLoadTook) {
+    const auto load_and_unload = [] {
+        const LoadedLibrary library;
+        SQLCA sqlca{};
+        EXPECT_EQ(library.init(&sqlca), 1);
+        EXPECT_EQ(library.fini(&sqlca), 1);
+    };
+    // The system's own libraries keep what they allocate at their first use.
+    load_and_unload();
+    const size_t before = runtime_heap_in_use();
+    ASSERT_NE(before, 0U);
+    for (int round = 0; round < 4; ++round) load_and_unload();
+    EXPECT_EQ(runtime_heap_in_use(), before);
 }
 
 TEST(Loading, WithoutLanguageResourcesTheStartFailsAndSaysWhy) {
