@@ -26,7 +26,7 @@ public:
     void stop() {
         const Locked guard{lock_};
         if (start_count_ == 0 || --start_count_ != 0) return;
-        while (const ThreadRecord* record = node_list_pop_front(records_)) refcount_release(record);
+        for (ThreadRecord& record : records_) drop(record);
         if (has_slot()) TlsFree(std::exchange(slot_, TLS_OUT_OF_INDEXES));
     }
 
@@ -41,6 +41,7 @@ public:
         if (has_slot() && TlsSetValue(slot_, record.get()) != FALSE) {
             refcount_retain(record.get());
             records_.prepend(*record);
+            if (--registrations_until_sweep_ == 0) drop_ended_threads();
         }
         return record;
     }
@@ -50,18 +51,38 @@ public:
         const Ref<ThreadRecord> record = find_caller();
         if (!record) return;
         TlsSetValue(slot_, nullptr);
-        if (record->keep() == thread_keep::yes) return;
-        record->unlink();
-        refcount_release(record.get());
+        if (record->keep() == thread_keep::no) drop(*record);
     }
 
 private:
     [[nodiscard]] bool has_slot() const { return slot_ != TLS_OUT_OF_INDEXES; }
 
+    // The application's threads never detach, and one that starts a thread for each job would pile up their handles.
+    // The more threads are left, the later the next sweep, so that a registration costs the same however many there
+    // are.
+    void drop_ended_threads() {
+        registrations_until_sweep_ = min_sweep_interval;
+        for (ThreadRecord& record : records_) {
+            if (record.keep() == thread_keep::no && thread_join(record, 0)) {
+                drop(record);
+            } else {
+                ++registrations_until_sweep_;
+            }
+        }
+    }
+
+    static void drop(ThreadRecord& record) {
+        record.unlink();
+        refcount_release(&record);
+    }
+
+    static constexpr size_t min_sweep_interval = 16;
+
     CriticalSection lock_;
     uint32_t start_count_ = 0;
     DWORD slot_ = TLS_OUT_OF_INDEXES;
     NodeList<ThreadRecord> records_;
+    size_t registrations_until_sweep_ = min_sweep_interval;
 };
 
 ThreadRegistry registry;

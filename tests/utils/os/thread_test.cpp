@@ -48,6 +48,19 @@ TEST_F(Threads, LeaveTheRegistryWhenTheyEndUnlessKept) {
     }
 }
 
+TEST_F(Threads, OfTheApplicationDoNotPileUpOnceTheyHaveEnded) {
+    constexpr int jobs = 200;
+    const Ref<ThreadRecord> living = thread_current();
+    const int64_t handles = qv_checked_state.live_handles;
+    for (int job = 0; job < jobs; ++job) {
+        Ref<ThreadRecord> record;
+        std::thread{[&] { record = thread_current(); }}.join();
+        ASSERT_TRUE(thread_join(*record, wait_forever));
+    }
+    EXPECT_LT(qv_checked_state.live_handles - handles, jobs / 4);
+    EXPECT_EQ(thread_current(), living);
+}
+
 TEST_F(Threads, AreRememberedUntilTheLastStop) {
     const Ref<ThreadRecord> first = thread_current();
     thread_registry_init();
