@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "utils/os/clock.h"
 #include "utils/os/environment.h"
 #include "utils/os/file.h"
+#include "utils/os/library.h"
 #include "utils/os/registry.h"
 #include "utils/os/shared_state.h"
 #include "utils/os/system_info.h"
@@ -122,6 +124,19 @@ TEST(Registry, PrefersTheUsersValueWhenItIsUsable) {
     EXPECT_EQ(language(), "all");
     EXPECT_EQ(product_registry_get(product_version_key, "Language", 4, registry_type::dword),
               std::string("\1\0\0\0", 4));
+}
+
+TEST(DynamicLibrary, CannotChangeTheFloatingPointSettings) {
+    test::use_standin("meddler");
+    const unsigned settings = _control87(0, 0);
+    DynamicLibrary library = dll_load_quiet("meddler.dll");
+    ASSERT_TRUE(library);
+    EXPECT_EQ(_control87(0, 0), settings);
+    library.reset();
+    EXPECT_EQ(_control87(0, 0), settings);
+
+    LoadLibraryA("meddler.dll");
+    EXPECT_NE(_control87(0, 0), settings) << "an unguarded load must show the change";
 }
 
 TEST(File, ReadsWritesSeeksAndTruncates) {
