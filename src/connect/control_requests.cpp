@@ -41,7 +41,7 @@ worker_result i_cs_FindEngineRequest(c_client_connection& connection, a_request_
 worker_result i_cs_StartDatabaseRequest(c_client_connection& connection, a_request_status& status,
                                         a_conn_parm_set& parms) {
     if (!conn_parm_is_set(parms, conn_keyword::AutoStop)) conn_parm_set_bool(parms, conn_keyword::AutoStop, true);
-    const std::string parameters = conn_parms_build_string(parms, secrets::shown);
+    const std::string parameters = conn_parms_to_string(parms);
     return run_control_request(
         connection, status, outstanding_prefetch::complete,
         [&](ItemWriter& out) { out.text(item_tag::start_database, parameters, scrambling::on); },

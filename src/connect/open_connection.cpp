@@ -63,7 +63,8 @@ c_strm_sconn* open_stream(const a_open_context& context, a_request_status& statu
 
 Ref<c_client_connection> i_cs_ApplicationConnect(const a_open_context& context, a_request_status& status) {
     c_encryption_spec encryption;
-    if (!conn_parms_get_encryption(context.parms, encryption)) {
+    if (conn_parm_is_set(context.parms, conn_keyword::Encryption) &&
+        !conn_parms_get_encryption(context.parms, encryption)) {
         record_with_reason(status, sqlcode::connection_failed, msg::encryption_not_recognised, encryption.bad_value);
         return nullptr;
     }

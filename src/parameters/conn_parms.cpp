@@ -71,8 +71,9 @@ parse_result conn_parms_parse(a_conn_parm_set& parms, std::string_view text, par
 
     for (const conn_keyword keyword : all_conn_keywords) {
         if (is_kind(keyword, value_kind::boolean)) conn_parm_check_bool(parms, keyword);
-        if (is_kind(keyword, value_kind::number) && !conn_parm_check_num(parms, keyword))
+        if (is_kind(keyword, value_kind::number) && !conn_parm_check_num(parms, keyword)) {
             return parse_result::bad_value;
+        }
     }
     return parse_result::ok;
 }
@@ -131,6 +132,10 @@ bool conn_parms_positional_used(const a_conn_parm_set& parms) {
 
 std::string conn_parms_build_string(const a_conn_parm_set& parms, secrets mode) {
     return keyword_set_build_string(parms.keywords, conn_keyword_table(), mode);
+}
+
+std::string conn_parms_to_string(const a_conn_parm_set& parms) {
+    return conn_parms_build_string(parms, secrets::shown);
 }
 
 }  // namespace qv

@@ -65,4 +65,7 @@ void conn_parm_set_num(a_conn_parm_set& parms, conn_keyword keyword, int32_t val
 // The set as a connection string. Only the masked form may be logged.
 [[nodiscard]] std::string conn_parms_build_string(const a_conn_parm_set& parms, secrets mode);
 
+// The unmasked form, for a server.
+[[nodiscard]] std::string conn_parms_to_string(const a_conn_parm_set& parms);
+
 }  // namespace qv

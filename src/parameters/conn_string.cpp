@@ -14,6 +14,10 @@ using enum conn_keyword;
 constexpr size_t sqlconnect_size = 255;
 constexpr size_t max_base_name = 255;
 
+parse_result conn_parms_parse_keywords(std::string_view text, a_keyword_set& set) {
+    return keyword_set_parse(text, set, conn_keyword_table());
+}
+
 parse_result conn_parms_parse_positional(std::string_view text, a_keyword_set& set) {
     set = a_keyword_set{conn_keyword_count};
     if (text.empty()) return parse_result::ok;
@@ -59,10 +63,10 @@ parse_result sqlconnect_merge(a_keyword_set& set) {
     const std::optional<std::string> text = env_get("SQLCONNECT", sqlconnect_size);
     if (!text) return parse_result::ok;
     a_keyword_set values;
-    return merge_if_read(set, values, keyword_set_parse(*text, values, conn_keyword_table()));
+    return merge_if_read(set, values, conn_parms_parse_keywords(*text, values));
 }
 
-parse_result data_source_merge(a_keyword_set& set) {
+parse_result conn_parms_read_dsn(a_keyword_set& set) {
     a_keyword_set values;
     if (const auto name = set.get(DataSourceName)) {
         return merge_if_read(set, values, dsn_read_parms(*name, data_source_kind::odbc, values));
@@ -90,12 +94,12 @@ parse_result check_encryption(a_keyword_set& set) {
 
 parse_result conn_parms_parse_basic(std::string_view text, a_keyword_set& set) {
     if (text.find_first_of("=#") == std::string_view::npos) return conn_parms_parse_positional(text, set);
-    return keyword_set_parse(text, set, conn_keyword_table());
+    return conn_parms_parse_keywords(text, set);
 }
 
 parse_result conn_parms_parse_full(std::string_view text, a_keyword_set& set) {
     parse_result result = conn_parms_parse_basic(text, set);
-    for (const auto next_step : {sqlconnect_merge, data_source_merge, check_encryption}) {
+    for (const auto next_step : {sqlconnect_merge, conn_parms_read_dsn, check_encryption}) {
         if (result == parse_result::ok) result = next_step(set);
     }
     return result;

@@ -110,7 +110,11 @@ bool encryption_spec_parse(c_encryption_spec& spec, std::string_view value) {
 }
 
 bool conn_parms_get_encryption(const a_conn_parm_set& parms, c_encryption_spec& spec) {
-    return encryption_spec_parse(spec, conn_parm_text(parms, conn_keyword::Encryption));
+    if (conn_parm_is_set(parms, conn_keyword::Encryption)) {
+        return encryption_spec_parse(spec, conn_parm_text(parms, conn_keyword::Encryption));
+    }
+    spec.type = encryption_type::none;
+    return false;
 }
 
 }  // namespace qv

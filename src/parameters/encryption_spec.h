@@ -46,7 +46,7 @@ enum class tls_option : uint8_t {
 // Chooses by the first item of an Encryption value, or no encryption when it has none. False when it is refused.
 [[nodiscard]] bool encryption_spec_parse(c_encryption_spec& spec, std::string_view value);
 
-// As encryption_spec_parse, for the Encryption parameter, whether set or not.
+// As encryption_spec_parse, for the Encryption parameter. When that is not set: no encryption, and false.
 [[nodiscard]] bool conn_parms_get_encryption(const a_conn_parm_set& parms, c_encryption_spec& spec);
 
 }  // namespace qv

@@ -25,7 +25,7 @@ std::optional<uint8_t> parse_hex_byte(std::string_view digits) {
 
 bool word_begins_after(std::string_view text) {
     return text.empty() || is_blank(text.back()) ||
-           std::string_view{";({'\""}.find(text.back()) != std::string_view::npos;
+           std::string_view{";,({'\""}.find(text.back()) != std::string_view::npos;
 }
 
 // Replaces what follows each `marker`, in any case, that begins a word. `find_secret` is given the text after a marker
@@ -113,8 +113,9 @@ std::string mask_certificate_passwords(std::string_view options) {
 
 std::string mask_server_switches(std::string_view switches) {
     std::string masked{switches};
-    for (const std::string_view key_switch : {"-ek", "/ek"})
+    for (const std::string_view key_switch : {"-ek", "/ek"}) {
         masked = mask_after(key_switch, masked, find_switch_argument);
+    }
     return mask_passwords_in(masked);
 }
 

@@ -32,7 +32,6 @@ TEST(EncryptionSpec, TheFirstItemChooses) {
         encryption_type type;
         std::string_view options;
     } cases[] = {
-        {"UID=u", none, ""},
         {"ENC=' '", none, ""},
         {"ENC=None", none, ""},
         {"ENC=SIMPLE(x)", simple, ""},
@@ -49,6 +48,12 @@ TEST(EncryptionSpec, TheFirstItemChooses) {
         EXPECT_EQ(spec.type, type) << given;
         EXPECT_EQ(spec.options, options) << given;
     }
+}
+
+TEST(EncryptionSpec, AnUnsetParameterChoosesNothing) {
+    c_encryption_spec spec{.type = encryption_type::simple};
+    EXPECT_FALSE(conn_parms_get_encryption(parsed("UID=u"), spec));
+    EXPECT_EQ(spec.type, encryption_type::none);
 }
 
 TEST(EncryptionSpec, ARefusedChoiceKeepsTheWordItFailedOn) {

@@ -17,6 +17,7 @@ TEST(Secrets, TheMaskedStringHoldsNoPasswordOrKey) {
         {R"(DBS=/ek "a \" b" -r)", "DBS='/ek ******** -r'"},
         {R"(START=s my-ekg.db "-ek" k b.db -ekkey)", R"(START='s my-ekg.db "-ek" ******** b.db -ek********')"},
         {"START=s -ec tls(certificate_password=p;fips=y)", "START='s -ec tls(certificate_password=********;fips=y)'"},
+        {"ENC=rsa_tls(fips=y,certificate_password=p)", "ENC='rsa_tls{fips=y,certificate_password=********}'"},
         {"START=s -ek", "START='s -ek'"},
     };
     for (const auto& [from, to] : cases) EXPECT_EQ(reparsed(from, secrets::masked), to);
