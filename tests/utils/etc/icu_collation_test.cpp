@@ -1,3 +1,4 @@
+#include "support/message_boxes.h"
 #include "utils/etc/collation_support.h"
 
 namespace qv::test {
@@ -171,6 +172,17 @@ TEST_F(IcuCollationTest, CaseMappingMayChangeTheLength) {
     UnbufferedOutStream out{100};
     EXPECT_EQ(build("cp1252").to_upper_stream(out, in), 4000U);
     EXPECT_EQ(out.text, repeated("STRASS\xC9 ", 500));
+}
+
+TEST(IcuCollation, AComparisonOrKeyThatIcuCannotMakeIsAnInternalError) {
+    use_standin("icu_conversion");
+    LocaleCache cache;
+    CollationStorage storage;
+    ASSERT_EQ(collation_construct(storage, &cache, *collation_by_name("UCA"), cache.utf8_charset(), {}),
+              collation_result::built);
+    const MessageBoxes boxes;
+    EXPECT_DEATH(std::ignore = storage->compare("a", "b"), "strcollIter failed\\s+File 'icu_collation' at line #283");
+    EXPECT_DEATH(key_of(*storage, "a"), "GetSortKeyPrefix failed\\s+File 'icu_collation' at line #792");
 }
 
 }  // namespace
