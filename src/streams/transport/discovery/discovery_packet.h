@@ -23,6 +23,12 @@ namespace qv {
 // No reply is longer.
 inline constexpr size_t max_discovery_datagram_size = 650;
 
+// As much of a server's name as a probe compares.
+[[nodiscard]] constexpr std::string_view significant_name(std::string_view name) {
+    constexpr size_t compared_length = 250;
+    return name.substr(0, compared_length);
+}
+
 enum class discovery_kind : uint8_t {
     unknown,  // parsing detects the form
     request,

@@ -136,7 +136,7 @@ void SocketWindow::unwatch(const c_net_socket& socket) {
     const bool may_be_busy = listener == last_dispatched_;
     table.release();
 
-    socket.async_select(event_window_, 0, 0);
+    silence(socket);
     if (may_be_busy) const Locked dispatch_has_ended{dispatch_lock_};
 }
 

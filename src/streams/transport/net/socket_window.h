@@ -21,6 +21,9 @@ public:
     virtual void on_socket_event(socket_event event) = 0;
 
 protected:
+    // What a listener reports as the error of a link that was simply closed.
+    static constexpr uint32_t orderly_close = 0;
+
     ~SocketListener() = default;
 };
 
@@ -48,6 +51,9 @@ public:
 
     // Makes the socket non-blocking and delivers its events. After false, the socket's last error tells why.
     [[nodiscard]] bool watch(const c_net_socket& socket, SocketListener& listener);
+
+    // Has no more events announced, after which the socket may be made blocking. Those under way still arrive.
+    void silence(const c_net_socket& socket) const { socket.async_select(event_window_, 0, 0); }
 
     // Also waits for an event of this socket that another thread is handling, so the listener may go afterwards.
     void unwatch(const c_net_socket& socket);

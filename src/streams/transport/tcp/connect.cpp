@@ -11,6 +11,7 @@
 #include "streams/transport/net/interfaces.h"
 #include "streams/transport/net/ip_literal.h"
 #include "streams/transport/net/network.h"
+#include "streams/transport/network_port.h"
 #include "streams/transport/tcp/directory_use.h"
 #include "streams/transport/tcp/overlapped_connection.h"
 #include "streams/transport/tcp/port.h"
@@ -65,11 +66,7 @@ transport_result Connector::connect() {
 
     std::unique_ptr<c_strm_tcp_conn_base> connection = make_connection();
     if (!connection || !connection->prepare()) return transport_result::failed;
-
-    attempt_.notifier = operation_.port.context().controller.create_notifier(attempt_.error);
-    if (!attempt_.notifier) return transport_result::failed;
-    attempt_.connection = std::move(connection);
-    return transport_result::ok;
+    return network_port_hand_over(operation_.port, std::move(connection), attempt_);
 }
 
 transport_result Connector::locate_server() {
@@ -137,7 +134,7 @@ transport_result Connector::find_server() {
 }
 
 bool Connector::probe_host(const std::string& host) {
-    log_.write(msg::tcp_trying_host, host);
+    log_.write(msg::trying_host, host);
     bool resolved = false;
     for (const ip_family family : {ip_family::v4, ip_family::v6}) {
         if (!admits(options_.families, family)) continue;
@@ -158,7 +155,7 @@ bool Connector::probe_ports(c_net_addr address) {
         // A server on this machine may be listening on the loopback address alone.
         if (result == transport_result::not_found && !address.is_loopback() && net_is_local_addr(address)) {
             address = net_loopback_addr(address.family());
-            log_.write(msg::tcp_trying_host, "localhost");
+            log_.write(msg::trying_host, "localhost");
             result = probe(address.with_port(port));
         }
         if (result != transport_result::not_found) return result == transport_result::ok;

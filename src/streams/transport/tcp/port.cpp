@@ -3,10 +3,10 @@
 #include "streams/transport/net/address_text.h"
 #include "streams/transport/net/interfaces.h"
 #include "streams/transport/net/network.h"
+#include "streams/transport/network_port.h"
 #include "streams/transport/tcp/connect.h"
 #include "streams/transport/tcp/enumeration.h"
 #include "streams/transport/tcp/probe.h"
-#include "utils/memory.h"
 #include "utils/message_ids.h"
 #include "utils/os/system_info.h"
 #include "utils/strings.h"
@@ -50,13 +50,7 @@ std::vector<c_net_addr> given_addresses(const std::vector<std::string>& texts) {
 }  // namespace
 
 NewPort tcp_pconn_create(const PortContext& context, std::string_view link_params, DebugLogClient* log) {
-    const PortLog port_log{{context.controller}, log};
-    const std::optional<TcpOptions> options = tcp_parse_link_params(link_params, port_log);
-    if (!options) return {.failure = port_failure::bad_link_params};
-
-    std::unique_ptr<tcp_pconn> port = try_new<tcp_pconn>(context);
-    if (!port || !port->start_socket_layer(*options, port_log)) return {};
-    return {.port = std::move(port)};
+    return network_port_create<tcp_pconn>(tcp_parse_link_params, context, link_params, log);
 }
 
 tcp_pconn::tcp_pconn(const PortContext& context)
@@ -91,11 +85,7 @@ transport_result tcp_pconn::start(std::string_view link_params, DebugLogClient* 
 transport_result tcp_pconn::connect(ConnectAttempt& attempt) {
     const PortLog log{logger(), attempt.log};
     const std::optional<TcpOptions> options = tcp_parse_link_params(attempt.link_params, log);
-    if (options) return tcp_pconn_connect({*this, *options, log}, attempt);
-
-    attempt.error = strm_msg_text(msg::link_params_invalid, strm_protocol_name(protocol_id()));
-    log.record_text(attempt.error);
-    return transport_result::failed;
+    return options ? tcp_pconn_connect({*this, *options, log}, attempt) : network_port_refuse_params(*this, attempt);
 }
 
 bool tcp_pconn::find_servers(c_srv_list& servers, DebugLogClient* log, uint32_t flags) {

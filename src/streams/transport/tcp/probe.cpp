@@ -11,8 +11,6 @@
 namespace qv {
 namespace {
 
-constexpr size_t compared_name_length = 250;
-
 bool read_exactly(const TcpOperation& operation, const c_net_socket& socket, MutableBytes room) {
     while (!room.empty()) {
         const c_net_socket::Readiness wait = socket.wait_readable(operation.options.timeout_seconds);
@@ -42,10 +40,6 @@ std::optional<c_strm_bcast_pkt> read_answer(const TcpOperation& operation, const
     return answer;
 }
 
-bool is_same_name(std::string_view left, std::string_view right) {
-    return left.substr(0, compared_name_length) == right.substr(0, compared_name_length);
-}
-
 transport_result verify_name(const TcpOperation& operation, std::string_view server_name, const c_net_socket& socket) {
     operation.log.write(msg::tcp_verifying_server_name);
     if (!socket.send_all(c_strm_bcast_pkt::tds_request().write())) {
@@ -54,7 +48,7 @@ transport_result verify_name(const TcpOperation& operation, std::string_view ser
     }
     const std::optional<c_strm_bcast_pkt> answer = read_answer(operation, socket);
     if (!answer) return transport_result::not_found;
-    if (!answer->name || is_same_name(*answer->name, server_name)) return transport_result::ok;
+    if (!answer->name || significant_name(*answer->name) == significant_name(server_name)) return transport_result::ok;
 
     operation.log.write(msg::tcp_server_name_not_verified);
     return transport_result::not_found;

@@ -8,11 +8,6 @@
 #include "utils/message_ids.h"
 
 namespace qv {
-namespace {
-
-constexpr uint32_t orderly_close = 0;
-
-}  // namespace
 
 c_strm_tcp_conn::c_strm_tcp_conn(const TcpOperation& operation, c_net_socket socket, const c_net_addr& peer)
     : c_strm_tcp_conn_base{operation, std::move(socket), peer} {

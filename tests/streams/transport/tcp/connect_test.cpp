@@ -83,7 +83,7 @@ TEST_F(TcpConnect, WalksHostsAndPortsUntilTheNameIsRight) {
 TEST_F(TcpConnect, RetriesALocalAddressThroughTheLoopback) {
     ASSERT_EQ(connect_directly("Host=qvtest;Port=9," + server.port_text()), transport_result::ok);
     EXPECT_EQ(attempt.address, at("127.0.0.1", server.port()));
-    EXPECT_EQ(host.count(msg::tcp_trying_host, "localhost"), 1);
+    EXPECT_EQ(host.count(msg::trying_host, "localhost"), 1);
 }
 
 TEST_F(TcpConnect, JudgesTheProbesAnswer) {
