@@ -45,9 +45,7 @@ worker_result i_cs_FinishPrefetch(c_client_connection& connection, a_request_sta
         cursor->flags.clear(cursor_flag::prefetch_allowed);
         return i_cs_CheckSQLPres(connection, status, SQLPresReSync(connection.stream(), resync::abandon_pending));
     }
-    if (const worker_result result = prefetch_read_reply(connection, *cursor, status); !in_step(result)) return result;
-    if (status.code != sqlcode::ok) request_status_reset(status, &connection);
-    return worker_result::ok;
+    return prefetch_read_reply(connection, *cursor, status);
 }
 
 bool i_cs_AddCursor(c_client_connection& connection, a_cursor_state& cursor) {

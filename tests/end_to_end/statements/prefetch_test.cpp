@@ -197,6 +197,20 @@ TEST_F(Fetch, ALongerVariableIsServedFromTheCacheOnlyWhileNothingWasCut) {
     EXPECT_EQ(large[0].bytes(), "three");
 }
 
+TEST_F(Fetch, ATruncationAmongCachedRowsIsStillReportedWhenTheServerSuppliesTheRest) {
+    Variables array{QV_TYPE_TEXT, 3, 2};
+    session.open("d", 10);
+    session.answer(text_row("a").end().success() + Items{}.number(tag::full_length, 5U) +
+                   text_row("bb").end().success());
+    fetch(session, "c", array);
+    session.answer(part(1, 1) + part(2, 11));
+    next_number(session, "d");
+
+    session.answer(text_row("c").end().success() + part(1, 0));
+    EXPECT_EQ(fetch(session, "c", array, 1, 2), 101);
+    EXPECT_EQ(array[1].bytes(), "c");
+}
+
 TEST_F(Fetch, TwoUnwantedRepliesMayBothBeOnTheirWay) {
     session.open("d", 10);
     session.answer(part(1, 1) + part(2, 11));
