@@ -1,7 +1,7 @@
 # The target `zip` packs what ships, and nothing of the tests.
 set(QV_ZIP ${PROJECT_BINARY_DIR}/qvlib10.zip)
 set(staging ${PROJECT_BINARY_DIR}/package)
-set(shipped_sources include/qvlib.h src/esql/qvlib10.def examples/planets.c)
+set(shipped_sources include/qvlib.h include/qvtls.h src/esql/qvlib10.def examples/planets.c)
 list(TRANSFORM shipped_sources PREPEND ${PROJECT_SOURCE_DIR}/)
 file(MAKE_DIRECTORY ${staging})
 

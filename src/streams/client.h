@@ -8,6 +8,7 @@
 #include "streams/buffer/pool.h"
 #include "streams/client_setup.h"
 #include "streams/link_manager.h"
+#include "streams/tls/sessions.h"
 
 namespace qv {
 
@@ -18,6 +19,7 @@ public:
 
     [[nodiscard]] c_strm_buffer_pools& pools() { return pools_; }
     [[nodiscard]] c_strm_link_mgr& link_manager() { return link_manager_; }
+    [[nodiscard]] TlsSessions& tls_sessions() { return tls_sessions_; }
 
 private:
     class MessageSourceClaim {
@@ -34,6 +36,7 @@ private:
     // The link manager's connections and ports use everything before it.
     MessageSourceClaim message_source_;
     c_strm_buffer_pools pools_;
+    TlsSessions tls_sessions_{*this};
     c_strm_link_mgr link_manager_;
 };
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "streams/link_manager.h"
+#include "streams/client.h"
 #include "utils/message_ids.h"
 #include "utils/os/clock.h"
 
@@ -155,7 +155,7 @@ void c_strm_sconn::log_loss(uint32_t code) {
 bool c_strm_sconn::set_encryption(const c_encryption_spec& spec) {
     encryption_ = spec.type;
     transport_->set_encryption(spec);
-    if (!uses_tls(spec.type) || transport_->start_tls()) return true;
+    if (!uses_tls(spec.type) || transport_->start_tls(manager_.client().tls_sessions())) return true;
 
     encryption_ = encryption_type::none;
     transport_->set_encryption({});
@@ -163,7 +163,10 @@ bool c_strm_sconn::set_encryption(const c_encryption_spec& spec) {
 }
 
 bool c_strm_sconn::tls_handshake() {
-    return !uses_tls(encryption_) || transport_->tls_handshake(liveness_timeout());
+    if (!uses_tls(encryption_)) return true;
+
+    // Of a link that ended before TLS was set up the provider has not heard, and it might wait for the server for ever.
+    return !is_closed() && transport_->tls_handshake(liveness_timeout());
 }
 
 void c_strm_sconn::open_trace(std::string_view directory) {

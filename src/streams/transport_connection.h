@@ -17,6 +17,8 @@
 
 namespace qv {
 
+class TlsSessions;
+
 enum class transport_result : uint8_t {
     ok = 0,
     not_found = 3,  // the next link or server may be tried
@@ -121,7 +123,7 @@ public:
 
     // TLS, in the order of use: set up for encryption(), shake hands, end the session after an error. A transport that
     // cannot encrypt refuses, so that a connection never goes on in the clear.
-    [[nodiscard]] virtual bool start_tls() { return false; }
+    [[nodiscard]] virtual bool start_tls(TlsSessions& /*sessions*/) { return false; }
     [[nodiscard]] virtual bool tls_handshake(int16_t /*timeout_seconds*/) { return false; }
     virtual void shut_down_tls() {}
 

@@ -1,5 +1,6 @@
 #include "streams/transport/tcp/connection_base.h"
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,11 @@ namespace qv {
 namespace {
 
 constexpr size_t logged_peer_length = 15;
+
+bool carries_data(const c_strm_buffer& packet) {
+    const packet_type type = strm_pkt_type(packet.header());
+    return type == packet_type::data || type == packet_type::tds_data;
+}
 
 void tcp_set_buffer_sizes(const TcpOperation& operation, const c_net_socket& socket) {
     const PortLog& log = operation.log;
@@ -51,17 +57,49 @@ void c_strm_tcp_conn_base::close() {
     put_blocking(nullptr);
     socket_.shutdown(shutdown_direction::both);
     interrupt_receiving();
+    tls_.shut_down();
 
     strm_debug_message(port_.logger(), trace().get(), msg::transport_connection_closed);
     set_trace(nullptr);
     mark_closed();
 }
 
+// Anyone on the path may have added what came before the handshake, and it would pass for the server's first reply.
+bool c_strm_tcp_conn_base::tls_handshake(int16_t timeout_seconds) {
+    if (!tls_.handshake(timeout_seconds)) return false;
+    if (!plain_data_received_ && !plain_packet_begun_) return true;
+    strm_log_msg_if_enabled(trace().get(), msg::tls_after_plain_data);
+    tls_.end();
+    return false;
+}
+
+transport_result c_strm_tcp_conn_base::send_encrypted(const c_strm_buffer& packet) {
+    return tls_.write(packet.packet()) ? transport_result::ok : transport_result::failed;
+}
+
 bool c_strm_tcp_conn_base::take_received(Bytes bytes) {
+    return tls_on() ? take_encrypted(bytes) : deliver_packets(bytes, arrival::in_the_clear);
+}
+
+// A failure of TLS is logged, but it does not end the receiving.
+bool c_strm_tcp_conn_base::take_encrypted(Bytes bytes) {
+    if (!tls_.receive(bytes)) return true;
+    std::array<uint8_t, max_packet_size> room;
+    for (;;) {
+        const Bytes plain = tls_.read(std::span{room}.first(framer_.wanted()));
+        if (plain.empty()) return true;
+        if (!deliver_packets(plain, arrival::encrypted)) return false;
+    }
+}
+
+bool c_strm_tcp_conn_base::deliver_packets(Bytes bytes, arrival how) {
     ByteReader input{bytes};
     while (PacketBuffer packet = framer_.next_packet(input, pool())) {
+        if (how == arrival::in_the_clear && carries_data(*packet)) plain_data_received_ = true;
         if (!deliver(std::move(packet))) return false;
     }
+    if (how == arrival::in_the_clear) plain_packet_begun_ = framer_.inside_packet();
+
     const std::optional<FramingFault>& fault = framer_.fault();
     if (fault) report_fault(*fault);
     return !fault;

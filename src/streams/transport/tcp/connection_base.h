@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "streams/tls/transport_tls.h"
 #include "streams/transport/tcp/operation.h"
 #include "streams/transport/tcp/packet_framer.h"
 #include "streams/transport_connection.h"
@@ -23,6 +24,10 @@ public:
     [[nodiscard]] uint16_t local_port() const final { return local_port_; }
     [[nodiscard]] uint16_t peer_port() const final { return peer_port_; }
 
+    [[nodiscard]] bool start_tls(TlsSessions& sessions) final { return tls_.start(sessions); }
+    [[nodiscard]] bool tls_handshake(int16_t timeout_seconds) final;
+    void shut_down_tls() final { tls_.shut_down(); }
+
 protected:
     // One read takes this much, which is many packets of the usual size.
     static constexpr size_t read_size = max_packet_size;
@@ -39,6 +44,10 @@ protected:
     [[nodiscard]] bool take_received(Bytes bytes);
     void report_end_of_link(uint32_t error);
 
+    // Once TLS has started, every packet must go through send_encrypted, which returns when it has been sent.
+    [[nodiscard]] bool tls_started() const { return tls_.started(); }
+    [[nodiscard]] transport_result send_encrypted(const c_strm_buffer& packet);
+
     // From the start of close() on. Whatever then ends the receiving counts as an orderly close.
     [[nodiscard]] bool closing() const { return closing_; }
 
@@ -48,6 +57,8 @@ protected:
     c_net_socket socket_;
 
 private:
+    enum class arrival : uint8_t { in_the_clear, encrypted };
+
     // False when no more packets are wanted.
     [[nodiscard]] virtual bool deliver(PacketBuffer packet) = 0;
     virtual void log_malformed_stream(std::string_view peer, const FramingFault& fault) const = 0;
@@ -55,12 +66,19 @@ private:
     // Makes the receiving side notice, on its own thread, that the socket has been shut down.
     virtual void interrupt_receiving() = 0;
 
+    [[nodiscard]] bool take_encrypted(Bytes bytes);
+    [[nodiscard]] bool deliver_packets(Bytes bytes, arrival how);
     void report_fault(const FramingFault& fault);
 
     const uint16_t local_port_;
     const uint16_t peer_port_;
     std::atomic<bool> closing_ = false;
     PacketFramer framer_;
+    TransportTls tls_{*this};
+
+    // Whether a data packet, or the beginning of any packet, has come in the clear.
+    std::atomic<bool> plain_data_received_ = false;
+    std::atomic<bool> plain_packet_begun_ = false;
 };
 
 }  // namespace qv

@@ -90,6 +90,7 @@ void c_strm_tcp_async_conn::log_malformed_stream(std::string_view peer, const Fr
 }
 
 transport_result c_strm_tcp_async_conn::put(PacketBuffer& packet) {
+    if (tls_started()) return send_encrypted(*packet);
     const c_net_socket::Count sent = socket_.send_all(packet->packet());
     if (!sent) {
         log_failed_call("send()", socket_.last_error());
@@ -119,6 +120,7 @@ void c_strm_tcp_async_conn::on_sent(uint32_t error) {
 }
 
 transport_result c_strm_tcp_async_conn::put_blocking(const c_strm_buffer* packet) {
+    if (packet != nullptr && tls_started()) return send_encrypted(*packet);
     const Bytes bytes = packet != nullptr ? packet->packet() : MutableBytes{};
     return socket_.wsa_send(bytes) == bytes.size() ? transport_result::ok : transport_result::failed;
 }

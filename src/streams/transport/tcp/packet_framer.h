@@ -33,6 +33,10 @@ public:
     // and from the first fault on.
     [[nodiscard]] PacketBuffer next_packet(ByteReader& input, c_strm_buffer_pool& pool);
 
+    // How many bytes are missing of the header or, once that is in, of the packet.
+    [[nodiscard]] size_t wanted() const { return (packet_ ? packet_->packet().size() : header_.size()) - received_; }
+    [[nodiscard]] bool inside_packet() const { return received_ != 0; }
+
     [[nodiscard]] const std::optional<FramingFault>& fault() const { return fault_; }
 
     // Gives back the buffer of a packet that will never be whole.

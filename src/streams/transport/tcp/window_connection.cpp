@@ -92,7 +92,8 @@ transport_result c_strm_tcp_conn::put_blocking(const c_strm_buffer* packet) {
     return result;
 }
 
-transport_result c_strm_tcp_conn::send_packet(const c_strm_buffer& packet) const {
+transport_result c_strm_tcp_conn::send_packet(const c_strm_buffer& packet) {
+    if (tls_started()) return send_encrypted(packet);
     if (socket_.send_all(packet.packet())) return transport_result::ok;
     log_failed_call("send()", socket_.last_error());
     return transport_result::failed;

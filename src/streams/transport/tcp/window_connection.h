@@ -30,7 +30,7 @@ private:
     void interrupt_receiving() override;
 
     [[nodiscard]] read_result read_once();
-    [[nodiscard]] transport_result send_packet(const c_strm_buffer& packet) const;
+    [[nodiscard]] transport_result send_packet(const c_strm_buffer& packet);
 
     // The window thread receives, and once the controller's.
     CriticalSection receive_lock_;
