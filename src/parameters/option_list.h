@@ -25,8 +25,18 @@ using option_list = std::vector<option_item>;
     return opening == '(' ? ')' : '}';
 }
 
-// Nothing when a bracket is not closed. Brackets do not nest, and text between an item's closing bracket and the next
-// comma is dropped.
+// An item as it stands in the text.
+struct option_item_view {
+    std::string_view name;
+    std::optional<std::string_view> options;
+};
+
+// Takes the next item off the front of `text`, without allocating. Nothing at the end, which leaves `text` empty, and
+// at a bracket that is not closed. Brackets do not nest, and text between an item's closing bracket and the next comma
+// is dropped.
+[[nodiscard]] std::optional<option_item_view> option_list_next(std::string_view& text);
+
+// Nothing when a bracket is not closed.
 [[nodiscard]] std::optional<option_list> option_list_parse(std::string_view text);
 
 // A text that parses back to the same list.

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "request/try_vector.h"
 #include "request/wire_types.h"
 #include "utils/flags.h"
+#include "utils/try_vector.h"
 
 namespace qv {
 

@@ -8,10 +8,10 @@
 
 #include "request/bind_list.h"
 #include "request/request_status.h"
-#include "request/try_vector.h"
 #include "utils/debug_log.h"
 #include "utils/flags.h"
 #include "utils/ref.h"
+#include "utils/try_vector.h"
 
 namespace qv {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "request/presentation.h"
-#include "request/try_vector.h"
 #include "streams/client_setup.h"
+#include "utils/try_vector.h"
 
 namespace qv {
 

@@ -8,9 +8,9 @@
 
 #include "request/sqlcode.h"
 #include "request/sqlstate.h"
-#include "request/try_vector.h"
 #include "request/worker_result.h"
 #include "utils/bytes.h"
+#include "utils/try_vector.h"
 
 namespace qv {
 

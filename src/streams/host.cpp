@@ -4,8 +4,6 @@
 #include <atomic>
 #include <utility>
 
-#include "utils/memory.h"
-
 namespace qv {
 namespace {
 
@@ -65,6 +63,12 @@ bool strm_set_host_callbacks(const a_strm_host_callbacks& callbacks) {
                           callbacks.write_global != nullptr;
     if (complete) host = callbacks;
     return complete;
+}
+
+MemPtr<char[]> strm_strdup(std::string_view text) {
+    MemPtr<char[]> copy = try_alloc_array<char>(text.size() + 1);
+    if (copy) std::ranges::copy(text, copy.get());
+    return copy;
 }
 
 const MessageSource* strm_message_source() {

@@ -8,6 +8,7 @@
 
 #include "streams/notifier.h"
 #include "utils/debug_log.h"
+#include "utils/memory.h"
 #include "utils/message_arg.h"
 #include "utils/message_source.h"
 #include "utils/os/lock.h"
@@ -31,6 +32,9 @@ struct a_strm_host_callbacks {
 
 // False, changing nothing, when a function is missing. No thread of the streams layer may be running.
 [[nodiscard]] bool strm_set_host_callbacks(const a_strm_host_callbacks& callbacks);
+
+// A terminated copy; null when memory is exhausted.
+[[nodiscard]] MemPtr<char[]> strm_strdup(std::string_view text);
 
 // The source of the numbered messages below; while there is none their texts are empty.
 [[nodiscard]] const MessageSource* strm_message_source();

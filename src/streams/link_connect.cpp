@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "parameters/encryption_spec.h"
-#include "parameters/option_list.h"
+#include "streams/comm_links.h"
 #include "streams/link_manager.h"
 #include "streams/link_start.h"
 #include "utils/message_ids.h"
@@ -14,17 +14,12 @@ namespace qv {
 namespace {
 
 // Shared memory is tried before the network, so "ALL" comes up twice: first as shared memory, then as the rest.
-bool includes_shared_memory(const option_item& link) {
-    const link_protocol protocol = strm_protocol_id(link.name);
-    return protocol == link_protocol::shared_memory || protocol == link_protocol::all;
+bool includes_shared_memory(const CommLink& link) {
+    return link.protocol == link_protocol::shared_memory || link.protocol == link_protocol::all;
 }
 
 bool is_wanted(link_protocol port, link_protocol wanted) {
     return wanted == link_protocol::all ? port != link_protocol::shared_memory : port == wanted;
-}
-
-std::string_view params_of(const option_item& link) {
-    return link.options ? std::string_view{*link.options} : std::string_view{};
 }
 
 class ServerSearch {
@@ -34,8 +29,8 @@ public:
     [[nodiscard]] link_connect_result run(c_strm_sconn*& connection);
 
 private:
-    [[nodiscard]] std::optional<option_list> parse_comm_links(std::string_view text);
-    void try_comm_links(const option_list& links);
+    [[nodiscard]] bool take_server_name();
+    void try_comm_links(std::span<const CommLink> links);
     void start_and_try(link_protocol protocol, std::string_view link_params);
     void try_links(link_protocol wanted, std::string_view link_params);
     [[nodiscard]] bool check_port(const c_strm_pconn& port);
@@ -51,7 +46,8 @@ private:
     const a_conn_parm_set& parms_;
     std::string& error_;
     DebugLogClient* log_;
-    std::optional<std::string> server_name_;
+    MemPtr<char[]> name_copy_;
+    std::optional<std::string_view> server_name_;  // in lower case
     c_encryption_spec encryption_;
     bool use_cache_;
     CachedServer cached_;
@@ -69,17 +65,23 @@ ServerSearch::ServerSearch(c_strm_link_mgr& manager, const a_conn_parm_set& parm
       error_{error},
       log_{log},
       use_cache_{!conn_parm_get_bool(parms, conn_keyword::IgnoreCache)} {
-    if (const auto name = conn_parm_get(parms, conn_keyword::ServerName)) server_name_ = ansi_lower(*name);
     // A refused value is the connect sequence's to report.
     static_cast<void>(conn_parms_get_encryption(parms, encryption_));
 }
 
 link_connect_result ServerSearch::run(c_strm_sconn*& connection) {
+    if (!take_server_name()) {
+        fail(strm_msg_text(msg::no_memory_for_server_name));
+        return link_connect_result::out_of_memory;
+    }
     if (const auto comm_links = conn_parm_get(parms_, conn_keyword::CommLinks)) {
-        const std::optional<option_list> links = parse_comm_links(*comm_links);
-        if (!links) return link_connect_result::bad_comm_links;
+        TryVector<CommLink> links;
+        if (std::string reason; !strm_parse_comm_links(*comm_links, links, reason)) {
+            fail(std::move(reason));
+            return link_connect_result::bad_comm_links;
+        }
         if (use_cache_ && server_name_) cached_ = cache_.lookup_server_cache(*server_name_);
-        try_comm_links(*links);
+        try_comm_links(links);
     } else {
         start_and_try(link_protocol::shared_memory, {});
     }
@@ -90,21 +92,24 @@ link_connect_result ServerSearch::run(c_strm_sconn*& connection) {
     return connection != nullptr ? link_connect_result::connected : link_connect_result::failed;
 }
 
-std::optional<option_list> ServerSearch::parse_comm_links(std::string_view text) {
-    std::optional<option_list> links = option_list_parse(text);
-    if (links && strm_links_valid(*links, spx_links::allowed)) return links;
-    fail(links ? strm_msg_text(msg::link_name_unknown) : strm_msg_text(msg::parse_unbalanced_bracket, text));
-    return std::nullopt;
+// False when memory is exhausted.
+bool ServerSearch::take_server_name() {
+    const std::optional<std::string_view> name = conn_parm_get(parms_, conn_keyword::ServerName);
+    if (!name) return true;
+    name_copy_ = strm_strdup(*name);
+    if (!name_copy_) return false;
+    ansi_make_lower({name_copy_.get(), name->size()});
+    server_name_.emplace(name_copy_.get(), name->size());
+    return true;
 }
 
-void ServerSearch::try_comm_links(const option_list& links) {
+void ServerSearch::try_comm_links(std::span<const CommLink> links) {
     if (const auto local = std::ranges::find_if(links, includes_shared_memory); local != links.end()) {
-        start_and_try(link_protocol::shared_memory, params_of(*local));
+        start_and_try(link_protocol::shared_memory, local->params);
     }
-    for (const option_item& link : links) {
+    for (const auto& [protocol, params] : links) {
         if (settled()) return;
-        const link_protocol protocol = strm_protocol_id(link.name);
-        if (protocol != link_protocol::shared_memory) start_and_try(protocol, params_of(link));
+        if (protocol != link_protocol::shared_memory) start_and_try(protocol, params);
     }
 }
 
@@ -138,7 +143,7 @@ void ServerSearch::try_links(link_protocol wanted, std::string_view link_params)
 
 bool ServerSearch::check_port(const c_strm_pconn& port) {
     const std::string_view protocol_name = strm_protocol_name(port.protocol_id());
-    if (!server_name_ && port.protocol_id() != link_protocol::shared_memory) {
+    if (!server_name_ && !port.is_local()) {
         fail(strm_msg_text(msg::link_needs_server_name, protocol_name));
         return false;
     }

@@ -32,6 +32,7 @@ enum class link_connect_result : uint8_t {
     connected = 0,
     failed = 1,     // with an error text, when there is one to give
     no_server = 2,  // nobody answered; there is no error text
+    out_of_memory = 6,
     bad_comm_links = 10,
 };
 

@@ -1,9 +1,11 @@
 #include "streams/link_start.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "streams/client.h"
+#include "streams/comm_links.h"
 #include "utils/message_ids.h"
 
 namespace qv {
@@ -120,29 +122,21 @@ StartedLinks StrmStartDefaultLinks(c_strm_client& client, std::string_view link_
 }
 
 StartedLinks StrmStartLinks(std::string_view comm_links, c_strm_client& client, DebugLogClient* log) {
-    const std::optional<option_list> links = option_list_parse(comm_links);
-    if (!links || !strm_links_valid(*links, spx_links::allowed)) {
+    TryVector<CommLink> links;
+    if (std::string reason; !strm_parse_comm_links(comm_links, links, reason)) {
         return {.ok = false, .error = strm_msg_text(msg::link_start_failed)};
     }
 
     uint32_t count = 0;
-    for (const option_item& link : *links) {
-        const link_protocol protocol = strm_protocol_id(link.name);
+    for (const auto& [protocol, params] : links) {
         if (protocol == link_protocol::none) break;
         const bool all = protocol == link_protocol::all;
-        StartedLinks started = all ? StrmStartDefaultLinks(client, {}, log)
-                                   : strm_ensure_link(client, protocol, link.options.value_or(""), log);
+        StartedLinks started =
+            all ? StrmStartDefaultLinks(client, {}, log) : strm_ensure_link(client, protocol, params, log);
         count += started.count;
         if (all || !started.ok) return {started.ok, count, std::move(started.error)};
     }
     return {.count = count};
-}
-
-bool strm_links_valid(const option_list& links, spx_links spx) {
-    return std::ranges::all_of(links, [spx](const option_item& link) {
-        const link_protocol protocol = strm_protocol_id(link.name);
-        return protocol != link_protocol::unknown && (protocol != link_protocol::spx || spx == spx_links::allowed);
-    });
 }
 
 }  // namespace qv

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "parameters/option_list.h"
 #include "streams/protocol.h"
 #include "utils/os/lock.h"
 
@@ -46,10 +45,5 @@ struct StartedLinks {
 
 // The links of a CommLinks value, up to the first that fails.
 [[nodiscard]] StartedLinks StrmStartLinks(std::string_view comm_links, c_strm_client& client, DebugLogClient* log);
-
-enum class spx_links : bool { refused, allowed };
-
-// Whether every entry names a protocol, "ALL" or "NONE".
-[[nodiscard]] bool strm_links_valid(const option_list& links, spx_links spx);
 
 }  // namespace qv

@@ -24,7 +24,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "parameters/encryption_spec.h"
 #include "streams/app_connect.h"
@@ -42,6 +41,7 @@
 #include "utils/flags.h"
 #include "utils/list.h"
 #include "utils/os/lock.h"
+#include "utils/try_vector.h"
 
 namespace qv {
 
@@ -292,7 +292,7 @@ private:
     void drop_for_dead_peer(log_sink sink);
 
     [[nodiscard]] app_connect_result send_app_connect(AppConnect request);
-    [[nodiscard]] std::optional<std::vector<uint8_t>> await_app_connect_reply();
+    [[nodiscard]] std::optional<Bytes> await_app_connect_reply();
     void adopt_packet_size(uint16_t size);
     [[nodiscard]] bool init_compression(uint16_t threshold);
 
@@ -321,7 +321,7 @@ private:
     bool reader_waits_ = false;
     bool next_begins_message_ = true;
     PacketQueue received_{pool_};
-    std::optional<std::vector<uint8_t>> app_connect_reply_;
+    std::optional<TryVector<uint8_t>> app_connect_reply_;  // set once
     std::optional<std::string> label_;
     // Set once by the request thread, which may therefore read the pointer without the lock.
     std::unique_ptr<a_strm_compress_state> compression_;

@@ -16,7 +16,7 @@ app_connect_result c_strm_sconn::exchange_app_connect(const AppConnect& request,
     if (state_ >= sconn_state::connected) return app_connect_result::already_connected;
     if (const app_connect_result result = send_app_connect(request); result != app_connect_result::ok) return result;
 
-    const std::optional<std::vector<uint8_t>> record = await_app_connect_reply();
+    const std::optional<Bytes> record = await_app_connect_reply();
     if (!record) return app_connect_result::no_valid_reply;
     if (!verify_app_connect(*record)) {
         trace_error("StrmVerifyAppConnectPkt", 0);
@@ -31,6 +31,7 @@ app_connect_result c_strm_sconn::exchange_app_connect(const AppConnect& request,
 
     adopt_packet_size(reply.packet_size);
     if (reply.flags.has(app_connect_flag::compression) && !init_compression(reply.compression_threshold)) {
+        trace_error("init_compression", 0);
         return app_connect_result::compression_failed;
     }
     if (const auto set_long_mode = manager_.hooks().set_long_mode) set_long_mode(*this, reply.protocol_minor);
@@ -41,19 +42,24 @@ app_connect_result c_strm_sconn::exchange_app_connect(const AppConnect& request,
 app_connect_result c_strm_sconn::send_app_connect(AppConnect request) {
     if (!port_.supports_liveness()) request.liveness_timeout = 0;
     uint8_t* data = nullptr;
-    if (reserve_item(AppConnect::wire_size, data, packet_type::app_connect, scrambling::on) != stream_result::ok) {
+    stream_result result = reserve_item(AppConnect::wire_size, data, packet_type::app_connect, scrambling::on);
+    if (result != stream_result::ok) {
+        trace_error("sconn::reserve_item", to_underlying(result));
         return app_connect_result::no_buffer;
     }
     std::ranges::copy(app_connect_encode(request), data);
-    return end_message() == stream_result::ok ? app_connect_result::ok : app_connect_result::send_failed;
+    result = end_message();
+    if (result == stream_result::ok) return app_connect_result::ok;
+    trace_error("sconn::end_message", to_underlying(result));
+    return app_connect_result::send_failed;
 }
 
 // Any data before the reply, and a link that has ended, fail the exchange.
-std::optional<std::vector<uint8_t>> c_strm_sconn::await_app_connect_reply() {
+std::optional<Bytes> c_strm_sconn::await_app_connect_reply() {
     StreamItem item;
     stream_result result = receive(item);
     for (; result == stream_result::nothing_received; result = receive(item)) {
-        if (const Locked guard{state_lock_}; app_connect_reply_) return app_connect_reply_;
+        if (const Locked guard{state_lock_}; app_connect_reply_) return Bytes{*app_connect_reply_};
         if (!notifier_->wait(reply_timeout_seconds)) break;
     }
     trace_error("sconn::receive", to_underlying(result));

@@ -62,7 +62,11 @@ bool c_strm_sconn::on_app_connect_reply(PacketBuffer packet) {
     strm_unscramble_packet(packet->packet());
     ByteReader item{strm_pkt_body(packet->packet())};
     item.skip(1);
-    std::vector<uint8_t> record{item.rest().begin(), item.rest().end()};
+    TryVector<uint8_t> record;
+    if (!record.append(item.rest())) {
+        accept_error(0);
+        return false;
+    }
     {
         const Locked guard{state_lock_};
         if (app_connect_reply_) return true;

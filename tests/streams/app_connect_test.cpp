@@ -130,6 +130,15 @@ TEST_F(AppConnectExchange, FailsWithoutAValidReply) {
     link.put_answer = transport_result::failed;
     AppConnect reply;
     EXPECT_EQ(StrmSendAppConnect(connection, {}, reply), send_failed);
+    EXPECT_THAT(take_log(), ElementsAre(failure("sconn::end_message", 1)));
+}
+
+TEST_F(AppConnectExchange, AReplyThatCannotBeKeptFailsTheConnection) {
+    auto [connection, link] = streams.open();
+    ASSERT_TRUE(link.deliver(make_packet(packet_type::liveness, {})));  // so that the pool has buffers
+    const FailingAllocation failing{qv_checked_state};
+    EXPECT_FALSE(link.deliver(app_connect_packet(record_of({}))));
+    EXPECT_THAT(link.take_indicators(), ElementsAre(stream_indicator::error));
 }
 
 TEST_F(AppConnectExchange, SurvivesEveryFailureToSetCompressionUp) {

@@ -105,9 +105,22 @@ TEST_F(Connecting, DeletesTheTransportWhenNoStreamConnectionComesOfIt) {
     attach_succeeds = true;
     EXPECT_EQ(connection, nullptr);
     EXPECT_TRUE(streams.network.links.back().destroyed);
+}
 
-    const FailingAllocation failing{qv_checked_state};
-    EXPECT_EQ(connect("tcpip", "ENG=s;IgnoreCache=yes"), failed);
+TEST_F(Connecting, ReportsEachAllocationThatFails) {
+    a_conn_parm_set parms;
+    ASSERT_EQ(conn_parms_parse(parms, "ENG=s;IgnoreCache=yes;CommLinks=tcpip", parse_sources::text_only),
+              parse_result::ok);
+    const std::vector<std::pair<link_connect_result, std::string>> outcomes{
+        {out_of_memory, strm_msg_text(msg::no_memory_for_server_name)},
+        {bad_comm_links, strm_msg_text(msg::parse_out_of_memory)},
+        {failed, ""},
+    };
+    for (int64_t passing = 0; const auto& [result, text] : outcomes) {
+        const FailingAllocation failing{qv_checked_state, passing++};
+        EXPECT_EQ(client().link_manager().connect(parms, error, nullptr, connection), result);
+        EXPECT_EQ(error, text);
+    }
     EXPECT_TRUE(streams.network.links.back().destroyed);
 }
 

@@ -41,6 +41,16 @@ TEST_F(LinkManager, ThePollStartsEachNewConnectionOnce) {
     EXPECT_EQ(given_up.link.receives, 0);
 }
 
+TEST_F(LinkManager, APortThatIsDueIsTickedWithoutDelay) {
+    streams.open();
+    EXPECT_EQ(StrmGetPollTimeout(client()), std::nullopt);
+    MemoryProtocol& tcp = streams.network.protocols[link_protocol::tcpip];
+    tcp.next_timeout = 0;
+    EXPECT_EQ(StrmGetPollTimeout(client()), 0);
+    StrmPoll(client());
+    EXPECT_EQ(tcp.ticks, 1);
+}
+
 TEST_F(LinkManager, ReapsInBatchesAndOnlyWhatTheTransportHasLetGo) {
     const MemoryConnection lingering = streams.open();
     lingering.link.lingers = true;

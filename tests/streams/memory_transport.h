@@ -213,6 +213,9 @@ struct MemoryProtocol {
     transport_result connect_answer = transport_result::ok;
     std::string address;  // where the server is found
     std::string error;
+    uint16_t header_offset = 0;
+    int64_t next_timeout = never_due;
+    int ticks = 0;
 };
 
 // The controller, which has no thread: the test polls. It is also the ports' way to their settings.
@@ -269,6 +272,12 @@ public:
         attempt.connection->set_name("found");
         attempt.notifier = network_.create_notifier(attempt.error);
         return transport_result::ok;
+    }
+
+    uint16_t header_offset() const override { return settings_.header_offset; }
+    int64_t next_timeout() const override { return settings_.next_timeout; }
+    void tick() override {
+        if (settings_.next_timeout != never_due) ++settings_.ticks;
     }
 
     void stop() override { note("stop"); }

@@ -48,6 +48,15 @@ TEST_F(Sending, PacketSizeFollowsTheServerAndTheProtocol) {
     }
 }
 
+TEST_F(Sending, LeavesTheTransportItsBytesInFrontOfAPacket) {
+    streams.network.protocols[link_protocol::tcpip].header_offset = 60;
+    auto [connection, link] = streams.connect();
+    ASSERT_EQ(put_item(connection, 1, 7), ok);
+    EXPECT_EQ(connection.send_room(), default_packet_size - 60 - 6);
+    ASSERT_EQ(connection.end_message(), ok);
+    EXPECT_THAT(link.take_sent(), ElementsAre(hex("18010006 0107")));
+}
+
 TEST_F(Sending, ScramblesOnRequestAndAlwaysUnderSimpleEncryption) {
     auto [connection, link] = streams.connect();
     const ByteString item = hex("04 07070707");

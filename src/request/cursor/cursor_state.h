@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "qvlib.h"
-#include "request/try_vector.h"
 #include "utils/flags.h"
+#include "utils/try_vector.h"
 
 namespace qv {
 

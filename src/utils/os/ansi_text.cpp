@@ -59,9 +59,14 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 std::string ansi_lower(std::string_view text) {
-    std::string lower;
-    for (LowerCaseReader bytes{text}; !bytes.at_end();) lower += static_cast<char>(bytes.next());
+    std::string lower{text};
+    ansi_make_lower(lower);
     return lower;
+}
+
+void ansi_make_lower(std::span<char> text) {
+    LowerCaseReader bytes{{text.data(), text.size()}};
+    for (char& byte : text) byte = static_cast<char>(bytes.next());
 }
 
 }  // namespace qv

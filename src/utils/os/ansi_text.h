@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,6 @@ namespace qv {
 
 // `text` with its single-byte letters in lower case.
 [[nodiscard]] std::string ansi_lower(std::string_view text);
+void ansi_make_lower(std::span<char> text);
 
 }  // namespace qv
