@@ -1,5 +1,6 @@
 // The callbacks that the lower layers reach, and the calls that other threads may make.
 #include <future>
+#include <mutex>
 
 #include "peer_fixture.h"
 #include "support/message_boxes.h"
@@ -132,8 +133,11 @@ TEST_F(Callbacks, ADropIsReportedBetweenCallsAndTheLastFiniWaitsForThatCallback)
 }
 
 TEST_F(Callbacks, ASilentServerIsDroppedAfterTheLivenessTimeout) {
+    // The library's own close of the dead link may report the drop once more, later.
     static std::promise<std::string> dropped;
-    on(client, QV_CALLBACK_DROPPED, [](SQLCA*, const char* name) { dropped.set_value(name); });
+    static std::once_flag first;
+    on(client, QV_CALLBACK_DROPPED,
+       [](SQLCA*, const char* name) { std::call_once(first, [name] { dropped.set_value(name); }); });
     peer.serve([](Conversation& server) {
         server.accept_login([](Terms& terms) { terms.liveness_seconds = 9; });
         EXPECT_EQ(server.channel().link().receive(), hex("1A 00 00 04"));

@@ -30,7 +30,7 @@ void c_strm_proc_table::reap() {
     const TryLocked guard{lock_};
     if (!guard) return;
     entries_.for_each([this](const Ref<c_strm_proc_entry>& entry) {
-        if (entry->dead_) hash_table_remove(entries_, entry->key_);
+        if (entry && entry->dead_) hash_table_remove(entries_, entry->key_);
     });
 }
 
