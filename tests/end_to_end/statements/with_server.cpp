@@ -5,6 +5,7 @@ namespace {
 
 constexpr ServerLink server_links[] = {
     {"Tcp", [](const TestServer& server) { return server.connection_string(); }},
+    {"SharedMemory", [](const TestServer& server) { return server.login(); }},
 };
 
 }  // namespace
