@@ -106,7 +106,7 @@ void expand_key(Bytes key, AesKeySchedule& schedule) {
     for (size_t i = key_words; i < side * (schedule.rounds + 1); ++i) {
         Column word = words[i - 1];
         if (i % key_words == 0) {
-            std::ranges::rotate(word, word.begin() + 1);
+            std::rotate(word.begin(), word.begin() + 1, word.end());
             word = xored(substituted(word), {round_constant});
             round_constant = multiply(round_constant, 2);
         } else if (key_words == longest_key_words && i % side == 0) {
