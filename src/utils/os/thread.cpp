@@ -5,12 +5,15 @@
 #include <process.h>
 
 #include <bit>
+#include <cerrno>
 
 #include "utils/os/event.h"
 #include "utils/os/lock.h"
 
 namespace qv {
 namespace {
+
+constexpr int32_t thread_not_started = -1;
 
 // Holds one reference to each record. Its lock lives from load to unload, and guards the storage slot too, because a
 // started thread may still be ending while the registry stops.
@@ -104,9 +107,26 @@ void register_and_run(StartBlock& block) {
     if (usable) function();
 }
 
-unsigned __stdcall thread_main(void* block) {
+void thread_main(void* block) {
     register_and_run(*static_cast<StartBlock*>(block));
     thread_detach();
+}
+
+// Lives on the creator's stack, so the new thread must leave it alone once it has set `reported`.
+struct CreateBlock {
+    void (*start)(void*);
+    void* argument;
+    Event reported{};
+    uint32_t id = 0;
+};
+
+unsigned __stdcall report_and_start(void* raw_block) {
+    CreateBlock& block = *static_cast<CreateBlock*>(raw_block);
+    void (*const start)(void*) = block.start;
+    void* const argument = block.argument;
+    block.id = GetCurrentThreadId();
+    block.reported.set();
+    start(argument);
     return 0;
 }
 
@@ -146,10 +166,24 @@ Ref<ThreadRecord> thread_start(std::function<void()> function, const char* /*nam
     StartBlock block{.function = std::move(function), .keep = options.keep};
     if (!block.registered) return nullptr;
 
-    const UniqueHandle thread{
-        std::bit_cast<HANDLE>(_beginthreadex(nullptr, options.stack_size, thread_main, &block, 0, nullptr))};
-    if (thread) static_cast<void>(block.registered.wait(wait_forever));
+    if (thread_create_wait(thread_main, &block, options.stack_size) != thread_not_started) {
+        static_cast<void>(block.registered.wait(wait_forever));
+    }
     return std::move(block.record);
+}
+
+int32_t thread_create_wait(void (*start)(void*), void* argument, uint32_t stack_size, int* error) {
+    CreateBlock block{.start = start, .argument = argument};
+    if (!block.reported) return thread_not_started;
+
+    const UniqueHandle thread{
+        std::bit_cast<HANDLE>(_beginthreadex(nullptr, stack_size, report_and_start, &block, 0, nullptr))};
+    if (!thread) {
+        if (error != nullptr) *error = errno;
+        return thread_not_started;
+    }
+    static_cast<void>(block.reported.wait(wait_forever));
+    return static_cast<int32_t>(block.id);
 }
 
 bool thread_post(ThreadRecord& record, uint64_t word) {

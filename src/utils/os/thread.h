@@ -61,6 +61,11 @@ struct ThreadOptions {
 [[nodiscard]] Ref<ThreadRecord> thread_start(std::function<void()> function, const char* name,
                                              ThreadOptions options = {});
 
+// Runs `start(argument)` on a new thread of the runtime library and returns that thread's id once it runs; -1 when it
+// did not start, with the runtime's error number in `error` when that is given.
+[[nodiscard]] int32_t thread_create_wait(void (*start)(void*), void* argument, uint32_t stack_size = 0,
+                                         int* error = nullptr);
+
 // Hands a word to the record's thread and wakes it. False when an earlier post has not been waited for yet; the
 // word then replaces the earlier one.
 bool thread_post(ThreadRecord& record, uint64_t word);

@@ -1,5 +1,6 @@
 #include "utils/os/thread.h"
 
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,7 @@ TEST_F(Threads, LeaveTheRegistryWhenTheyEndUnlessKept) {
     for (const thread_keep keep : {thread_keep::no, thread_keep::yes}) {
         auto worker = thread_start([] {}, "Worker", {.stack_size = 3000, .keep = keep});
         ASSERT_TRUE(thread_join(*worker, wait_forever));
+        EXPECT_TRUE(thread_join(*worker, 0)) << "the handle must outlive the thread's record in the registry";
         worker.reset();
         EXPECT_EQ(qv_checked_state.live_handles > handles, keep == thread_keep::yes);
     }
@@ -82,11 +84,35 @@ TEST_F(Threads, MayOutliveTheRegistry) {
     }
 }
 
+TEST_F(Threads, ReportTheirIdOnceTheyRun) {
+    struct Report {
+        Event ran;
+        uint32_t id = 0;
+    } report;
+    const int32_t id = thread_create_wait(
+        [](void* argument) {
+            auto& to = *static_cast<Report*>(argument);
+            to.id = os_thread_id();
+            to.ran.set();
+        },
+        &report);
+    ASSERT_NE(id, -1);
+    ASSERT_EQ(report.ran.wait(wait_forever), wait_result::signalled);
+    EXPECT_EQ(static_cast<uint32_t>(id), report.id);
+}
+
 TEST_F(Threads, AreNullWhenTheSystemRefuses) {
     const auto must_not_run = [] { ADD_FAILURE() << "the function ran"; };
-    uintptr_t (*refuse)() = [] { return uintptr_t{0}; };
+    uintptr_t (*refuse)() = [] {
+        errno = EAGAIN;
+        return uintptr_t{0};
+    };
     test::replace_import(nullptr, "_beginthreadex", reinterpret_cast<void*>(refuse));
     EXPECT_FALSE(thread_start(must_not_run, "Worker"));
+
+    int error = 0;
+    EXPECT_EQ(thread_create_wait([](void*) { ADD_FAILURE() << "the function ran"; }, nullptr, 0, &error), -1);
+    EXPECT_EQ(error, EAGAIN);
 }
 
 TEST_F(Threads, AreKeptApartByARecursiveMutex) {
