@@ -23,6 +23,9 @@ constexpr a_protocol_version protocol_with_server_version{.major = 2, .minor = 6
 constexpr a_protocol_version protocol_with_long_names{.major = 2, .minor = 10};
 constexpr uint8_t first_server_with_our_ecc = 10;
 
+// A liveness time-out in the reply that leaves the stream's own setting as it is.
+constexpr int16_t liveness_unchanged = -1;
+
 constexpr size_t max_language_start = AppConnect::language_size - 1;
 constexpr size_t max_language_continuation = AppConnect::language_continuation_size - 1;
 
@@ -97,9 +100,10 @@ public:
         adopt_versions();
         if (connection_.own_messages) connection_.own_messages->set_client_charset(charset_by_name(server_charset()));
 
-        StrmSetLivenessTimeout(connection_.stream(), reply_.liveness_timeout);
+        const int16_t liveness = reply_.liveness_timeout;
+        if (liveness != liveness_unchanged) StrmSetLivenessTimeout(connection_.stream(), liveness);
         if (!agree_encryption() || !start_encryption()) return false;
-        if (reply_.liveness_timeout != 0) StrmStartLiveness(connection_.stream());
+        if (liveness != 0 && liveness != liveness_unchanged) StrmStartLiveness(connection_.stream());
         if (reply_.flags.has(app_connect_flag::compression)) log_.write(msg::compression_enabled);
         return true;
     }
