@@ -13,6 +13,8 @@ namespace {
 
 constexpr size_t record_header_size = 23;
 constexpr uint8_t record_format = 6;
+// The format has a field for the day of the year, which traces always leave at 0.
+constexpr uint16_t unset_day_of_year = 0;
 constexpr std::array<uint8_t, 19> start_payload{2};
 
 constexpr size_t max_trace_path_length = 263;
@@ -101,7 +103,7 @@ void c_strm_pktdump::write_record(trace_record type, Bytes payload) {
     std::array<uint8_t, record_header_size> header;
     ByteWriter out{header};
     out.le_u16(static_cast<uint16_t>(payload.size())).u8(record_format).le(type);
-    out.le_u16(now.year).u8(now.month).u8(now.weekday).le_u16(now.day_of_year).u8(now.day);
+    out.le_u16(now.year).u8(now.month).u8(now.weekday).le_u16(unset_day_of_year).u8(now.day);
     out.u8(now.hour).u8(now.minute).u8(now.second).le_u32(now.microsecond);
     out.le(trace_link_of(protocol_)).le_u32(is_packet ? next_sequence_number++ : next_sequence_number.load());
 

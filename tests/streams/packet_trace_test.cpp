@@ -24,7 +24,15 @@ std::vector<Record> read_trace(const std::string& path, uint8_t link_code) {
         EXPECT_EQ(in.u8(), 6);
         const auto type = in.le<trace_record>();
         EXPECT_NEAR(in.le_u16(), time_local_now().year, 1);
-        in.skip(12);
+        EXPECT_LT(in.u8(), 12);  // month
+        EXPECT_LT(in.u8(), 7);   // weekday
+        EXPECT_EQ(in.le_u16(), 0);
+        const uint8_t day = in.u8();
+        EXPECT_TRUE(day >= 1 && day <= 31);
+        EXPECT_LT(in.u8(), 24);
+        EXPECT_LT(in.u8(), 60);
+        EXPECT_LT(in.u8(), 60);
+        EXPECT_EQ(in.le_u32() % 1000, 0);  // milliseconds
         EXPECT_EQ(in.u8(), link_code);
         records.push_back({type, in.le_u32(), std::string{text_of(in.bytes(length))}});
     }
