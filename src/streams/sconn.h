@@ -1,17 +1,29 @@
 // The stream connection: items in, packets out and back, over one transport connection to one server.
 //
 // Threads. One request at a time writes and reads, on the "request thread"; any thread may cancel; the transport
-// delivers on a thread of its choosing; the controller's thread runs the liveness step. What guards what:
+// delivers on a thread of its choosing; the controller's thread runs the liveness step. Who comes in where:
 //
-//   request thread only   the packets being built, waiting to be put and being read; the deflate stream
+//   request thread        sending, receiving and skipping, the AppConnect exchange and what it adopts, encryption
+//   transport's thread    on_packet and accept_error, under the state lock; put_complete, under the put lock
+//   controller's thread   check_liveness, whose liveness packet only tries the send lock: it serves every
+//                         connection and must not wait behind a request that is stuck in a send
+//   any thread            cancel, under the send lock; close, drop, the label and the message context
+//
+// What guards what:
+//
+//   request thread only   the packets being built, waiting to be put and being read; the pending skips; the deflate
+//                         stream
 //   state lock            the receive queue and its flags, the inflate stream, the AppConnect reply, the label, the
-//                         close reason, and every change of the state
+//                         close reason and the marks of the first close and the first loss, and every change of the
+//                         state
 //   send lock             every put, and the sending of a cancel; held while the transport sends
 //   put lock              the outstanding put and the spare buffer, inside PutChannel
-//   atomic                the state, the flow flags, the liveness values, the message context
+//   own lock              the log object's reference (SharedLog) and the trace file
+//   atomic                the state, the encryption type, the flow flags, the liveness values, the message context
 //
 // Lock order: the link manager's lists lock or start lock, the send lock, the state lock or the put lock, a pool's.
-// The transport and the notifier are never called under the state lock or the put lock.
+// The transport and the notifier are never called under the state lock or the put lock; the notifier may be called
+// under the send lock, when a put completes at once.
 //
 // Lifetime. The link manager owns the connection, and destroys it on any thread once it has been released.
 #pragma once

@@ -116,6 +116,20 @@ TEST_F(LinkManager, ShutsDownQuietlyAndClosesEachTransportOnce) {
     EXPECT_EQ(strm_message_source(), nullptr);
 }
 
+TEST_F(LinkManager, AConnectionClosedTwiceLetsGoOfItsLogOnce) {
+    Ref<DebugLogClient> log = debug_log_client_new();
+    auto [connection, link] = streams.open(link_protocol::tcpip, log.get());
+    EXPECT_EQ(connection.log().get(), log.get());
+    connection.close(close_mode::quiet);
+    StrmAbort(connection);
+    EXPECT_EQ(connection.log().get(), nullptr);
+
+    // Only when the connection released its reference once is ours the last.
+    const int64_t live_blocks = qv_checked_state.live_blocks;
+    log.reset();
+    EXPECT_LT(qv_checked_state.live_blocks, live_blocks);
+}
+
 TEST(StreamsClient, LeavesNothingBehindWhateverItsConnectionsHeld) {
     const LeakCheck leaks{&qv_checked_state};
     MemoryStreams streams;

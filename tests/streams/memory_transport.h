@@ -315,11 +315,11 @@ public:
     }
 
     // A started connection, before its AppConnect exchange. The client owns it.
-    MemoryConnection open(link_protocol protocol = link_protocol::tcpip) {
+    MemoryConnection open(link_protocol protocol = link_protocol::tcpip, DebugLogClient* log = nullptr) {
         c_strm_link_mgr& manager = client->link_manager();
         if (!strm_ensure_link(*client, protocol, {}, nullptr).ok) std::abort();
         c_strm_pconn& port = **std::ranges::find(manager.ports(), protocol, &c_strm_pconn::protocol_id);
-        ConnectAttempt attempt;
+        ConnectAttempt attempt{.log = log};
         if (port.connect(attempt) != transport_result::ok) std::abort();
         c_strm_sconn* connection = manager.new_sconn(port, std::move(attempt));
         if (connection == nullptr || !connection->start()) std::abort();
