@@ -35,8 +35,11 @@ typedef struct SQLCA {
     char sqlstate[6]; /* five characters; "00000" for success */
 } SQLCA;
 
-QV_ASSERT_LAYOUT(sqlca, sizeof(SQLCA) == 136 && offsetof(SQLCA, sqlcode) == 12 && offsetof(SQLCA, sqlerrmc) == 18 &&
-                            offsetof(SQLCA, sqlerrd) == 96 && offsetof(SQLCA, sqlstate) == 130);
+QV_ASSERT_LAYOUT(sqlca, sizeof(SQLCA) == 136 && offsetof(SQLCA, sqlcabc) == 8 && offsetof(SQLCA, sqlcode) == 12 &&
+                            offsetof(SQLCA, sqlerrml) == 16 && offsetof(SQLCA, sqlerrmc) == 18 &&
+                            offsetof(SQLCA, sqlerrp) == 88 && offsetof(SQLCA, sqlerrd) == 96 &&
+                            offsetof(SQLCA, sqlwarn) == 120 && offsetof(SQLCA, reserved) == 128 &&
+                            offsetof(SQLCA, sqlstate) == 130);
 
 enum {
     QV_DETAIL_RUNNING_COUNT = 1, /* summed over calls; after db_start_engine the new server's process id */
@@ -197,9 +200,11 @@ typedef struct SQLDA {
     a_sqlvar sqlvar[1]; /* sqln of them */
 } SQLDA;
 
-QV_ASSERT_LAYOUT(sqlvar, sizeof(a_sqlvar) == 56 && offsetof(a_sqlvar, sqldata) == 8 &&
-                             offsetof(a_sqlvar, sqlind) == 16 && offsetof(a_sqlvar, sqlname) == 24);
-QV_ASSERT_LAYOUT(sqlda, offsetof(SQLDA, sqln) == 12 && offsetof(SQLDA, sqlvar) == 16);
+QV_ASSERT_LAYOUT(sqlvar, sizeof(a_sqlvar) == 56 && offsetof(a_sqlvar, sqllen) == 2 &&
+                             offsetof(a_sqlvar, sqldata) == 8 && offsetof(a_sqlvar, sqlind) == 16 &&
+                             offsetof(a_sqlvar, sqlname) == 24);
+QV_ASSERT_LAYOUT(sqlda, offsetof(SQLDA, sqldabc) == 8 && offsetof(SQLDA, sqln) == 12 && offsetof(SQLDA, sqld) == 14 &&
+                            offsetof(SQLDA, sqlvar) == 16);
 
 /* ---- Start and stop ---- */
 

@@ -104,6 +104,17 @@ TEST_F(Records, StatementNumbersWrapAroundThoseInUse) {
     EXPECT_EQ(statement_next_number(context), freed);
 }
 
+TEST_F(Records, APrepareWithEveryNumberInUseFailsBeforeItSendsAnything) {
+    connect();
+    while (const std::optional number = statement_next_number(context)) add_statement(*number);
+    uint16_t number = 0;
+    dbpp_prepare_describe(&sqlca, nullptr, nullptr, &number, "select 1", nullptr, nullptr, 0, 0);
+    EXPECT_EQ(sqlca.sqlcode, -876);
+    EXPECT_STREQ(sqlca.sqlstate, "08W65");
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(context.current_record->statements.size(), 32767U);
+}
+
 TEST_F(Records, DeferredDropsTreatEachKindOfCursorInItsOwnWay) {
     add_connection(nullptr);
     a_cursor_record& open = add_cursor("open");

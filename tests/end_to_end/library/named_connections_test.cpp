@@ -32,6 +32,7 @@ TEST_F(NamedConnections, AMalformedStringNamesItsFaultInEveryExport) {
     write_file("f.dsn", "[ ODBC ]\r\nUID=a\r\n");
     client.connect("FILEDSN=.\\f.dsn");
     EXPECT_EQ(client.outcome(), "-754 08W54");
+    EXPECT_EQ(client.arguments(), "There is no data source \".\\f.dsn\"");
 }
 
 TEST_F(NamedConnections, DisconnectingGoesByNameOrTakesTheCurrentOne) {
