@@ -149,6 +149,26 @@ TEST(Values, OneWithoutAPlaceToGoIsReportedOrDropped) {
     session.expect_in_step();
 }
 
+// A cursor that has been fetched from before is bound anew, and its SQLDA is measured again.
+TEST(Values, ALaterFetchIntoAnSqldaWithoutRoomIsRefused) {
+    Session session;
+    session.open("c", 1);
+    HostVariables output;
+    output.add(QV_TYPE_INT32);
+    const Items row = Items{}.number(value_tag::int32, 1).end_row().end().success();
+    session.answer(Items{row}.append(row));
+    dbpp_fetch(session, "c", QV_FETCH_RELATIVE, 1, output, 0, 0);
+    ASSERT_EQ(session.code(), 0);
+
+    SQLDA* const without_room = output;
+    without_room->sqln = 0;
+    dbpp_fetch(session, "c", QV_FETCH_RELATIVE, 1, without_room, 0, 0);
+    EXPECT_EQ(session.outcome(), "-182 07002");
+    dbpp_fetch(session, "c", QV_FETCH_RELATIVE, 1, output, 0, 0);
+    EXPECT_EQ(session.code(), 0);
+    EXPECT_EQ(output[0].number<int32_t>(), 1);
+}
+
 TEST(Values, OneThatDoesNotSuitItsVariableIsAProtocolErrorAndIsNotStored) {
     const struct {
         int16_t type;
