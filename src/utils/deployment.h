@@ -14,7 +14,9 @@ inline constexpr uint8_t profile_table_step = 0x95;
 inline constexpr uint8_t profile_initial_i = 0x17;
 inline constexpr uint8_t profile_initial_j = 0xC2;
 
-// Scrambled packets. Everything derives from the packet's type, its flags and the length of its body.
+// Scrambled packets. Everything derives from the packet's type, its flags and the length of its body. A server that
+// uses the same values scrambles the body 01 02 03 04 05 06 07 of a packet of type 24 with flags 0x21 into
+// 0A B6 B3 51 88 9C E3.
 [[nodiscard]] constexpr uint32_t packet_scramble_seed(uint8_t type, uint8_t flags, uint16_t length) {
     return uint32_t{type} << 24 | uint32_t{flags} << 16 | length;
 }
