@@ -3,6 +3,8 @@
 
 #include <malloc.h>
 
+#include <cstring>
+
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -35,6 +37,7 @@ public:
     decltype(db_init)* const init = entry<decltype(db_init)>("db_init");
     decltype(db_fini)* const fini = entry<decltype(db_fini)>("db_fini");
     decltype(db_string_connect)* const connect = entry<decltype(db_string_connect)>("db_string_connect");
+    decltype(sqlerror_message)* const message = entry<decltype(sqlerror_message)>("sqlerror_message");
 };
 
 // Starts the library with its threads and a connection, and stops it.
@@ -118,6 +121,69 @@ TEST(Loading, WithoutLanguageResourcesTheStartFailsAndSaysWhy) {
     EXPECT_EQ(library.init(&sqlca), 1);
     EXPECT_EQ(sqlca.sqlcode, 0);
     EXPECT_EQ(library.fini(&sqlca), 1);
+}
+
+// Beside a copy of the DLL, which finds nothing else, goes the English library with the text of "not connected"
+// replaced. Blanks pad the replacement to the length of the original.
+void use_not_connected_text(std::u16string_view replacement) {
+    const std::u16string english = u"There is no current connection to a database";
+    const auto stored_form = [&english](std::u16string_view text) {
+        std::u16string counted = static_cast<char16_t>(english.size()) + std::u16string{text};
+        counted.resize(english.size() + 1, u' ');
+        return std::string{reinterpret_cast<const char*>(counted.data()), counted.size() * sizeof(char16_t)};
+    };
+    std::string library = read_file(build_path("bin\\qvlgen10.dll"));
+    const size_t position = library.find(stored_form(english));
+    ASSERT_NE(position, std::string::npos);
+    write_file("qvlgen10.dll", library.replace(position, stored_form(english).size(), stored_form(replacement)));
+    write_file("qvlib10.dll", read_file(build_path("bin\\qvlib10.dll")));
+    set_environment("PATH", "");
+}
+
+TEST(LanguageText, TakesTheArgumentsInItsOwnOrderAndOnlyThoseInTheirField) {
+    use_not_connected_text(u"%2 %1 %3");
+    const std::string padding(36, ' ');
+    const LoadedLibrary library{".\\qvlib10.dll"};
+    SQLCA sqlca{};
+    ASSERT_EQ(library.init(&sqlca), 1);
+    ASSERT_EQ(sqlca.sqlcode, 0);
+    const auto message = [&](uint32_t size = 200) {
+        std::string text(size, '?');
+        return std::string{library.message(&sqlca, text.data(), size)};
+    };
+
+    sqlca.sqlcode = -101;
+    std::memcpy(sqlca.sqlerrmc, "a\0b\0", 4);
+    sqlca.sqlerrml = 4;
+    EXPECT_EQ(message(), "b a ???" + padding);
+    EXPECT_EQ(message(4), "b a");
+
+    std::memset(sqlca.sqlerrmc, 'x', sizeof sqlca.sqlerrmc);
+    std::memset(sqlca.sqlerrp, 'y', sizeof sqlca.sqlerrp);
+    sqlca.sqlerrml = sizeof sqlca.sqlerrmc;
+    EXPECT_EQ(message(), "??? " + std::string(70, 'x') + " ???" + padding);
+    EXPECT_EQ(library.fini(&sqlca), 1);
+}
+
+TEST(LanguageText, IsGivenInTheClientsCharset) {
+    if (!in_locale("en_US.UTF-8")) return;
+    use_not_connected_text(u"\u00E9\u20AC\u0416");
+    const LoadedLibrary library{".\\qvlib10.dll"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "E9 80 3F"},     {"utf8", "C3 A9 E2 82 AC D0 96"}, {"cp850", "82 1A 3F"}, {"cp1251", "65 88 3F"},
+        {"koi8", "1A 1A 3F"}, {"euc-kr", "AF FE AF FE 3F"},
+    };
+    for (const auto& [charset, bytes] : cases) {
+        set_environment("TWCHARSET", charset);
+        SQLCA sqlca{};
+        ASSERT_EQ(library.init(&sqlca), 1);
+        sqlca.sqlcode = -101;
+        char text[200];
+        const std::string message = library.message(&sqlca, text, sizeof text);
+        const std::string start = message.substr(0, message.find_last_not_of(' ') + 1);
+        EXPECT_EQ(to_hex({start.begin(), start.end()}), bytes) << charset;
+        EXPECT_EQ(library.fini(&sqlca), 1);
+    }
 }
 
 std::string c_program(const std::string& ending, const std::string& connection_string) {
