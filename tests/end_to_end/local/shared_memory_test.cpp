@@ -1,0 +1,155 @@
+// Shared memory between two processes. Where the test plays the server, the client is a program of its own; where the
+// test is the client, the server is the test server.
+#include <sstream>
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "support/client.h"
+#include "support/scripted_peer.h"
+#include "support/test_server.h"
+#include "support/wire/shared_memory.h"
+
+namespace qv::test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr uint32_t mailbox_ring_capacity = 5;
+constexpr size_t any_signalled = 4;
+constexpr size_t slot_flags = 8;
+constexpr uint16_t server_slot = 7;  // what every test link answers
+
+constexpr size_t ring_word(size_t ring, size_t field) {
+    return ring + field;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in{text};
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+    return lines;
+}
+
+// The server's end, in this process.
+class SharedMemoryServer : public testing::Test {
+protected:
+    using Script = std::function<void(Conversation&, SharedMemoryLink&)>;
+
+    // Serves one connection with the script, runs the client program with the parameters and statements, and returns
+    // the SQLCODEs that it printed.
+    std::vector<std::string> run_client(const std::string& parameters, const std::vector<std::string>& statements,
+                                        const Script& script, const SharedMemoryPort::AdjustReply& adjust = {}) {
+        std::thread server{[&] {
+            std::unique_ptr<SharedMemoryLink> link = port.accept(adjust);
+            ASSERT_TRUE(link);
+            SharedMemoryLink& raw = *link;
+            Conversation conversation{std::move(link)};
+            script(conversation, raw);
+            conversation.wait_for_the_end();
+        }};
+        std::string command = build_path("test_programs\\shm_client.exe") + " \"" + parameters + "\"";
+        for (const std::string& statement : statements) command += " \"" + statement + "\"";
+        const ProgramResult result = run_program(command);
+        server.join();
+        EXPECT_EQ(result.exit_code, 0U) << result.output;
+        return lines_of(result.output);
+    }
+
+    [[nodiscard]] std::string login() const { return "UID=u;PWD=p;IgnoreCache=YES;ENG=" + name; }
+
+    const std::string name = unique_name("shm");
+    SharedMemoryPort port{name};
+};
+
+TEST_F(SharedMemoryServer, ARequestOfManyPacketsArrivesWholeAndInOrderWhileTheServerPausesReading) {
+    const std::string statement = "SELECT '" + std::string(40'000 - 9, 'x') + "'";
+    const auto script = [&](Conversation& server, SharedMemoryLink& link) {
+        EXPECT_EQ(ByteString(link.request.begin(), link.request.begin() + 4), hex("24000000"));
+        EXPECT_EQ(link.mailbox.at(ring_word(mailbox_field::to_server, ring_field::capacity)), mailbox_ring_capacity);
+        EXPECT_EQ(link.mailbox.at(ring_word(mailbox_field::to_client, ring_field::capacity)), mailbox_ring_capacity);
+
+        server.accept_login();
+        EXPECT_EQ(link.registration.at(slot_flags + 4 * server_slot), 1U);
+        EXPECT_EQ(link.registration.at(any_signalled), 1U);
+
+        ASSERT_TRUE(link.wait_for_full_ring());
+        const Incoming incoming = server.receive();
+        EXPECT_GE(incoming.packets.size(), 6U);
+        const std::vector<Item> items = incoming.items();
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items.front().tag, request::execute_immediate);
+        EXPECT_EQ(items.front().data, statement);
+        server.answer(Items{}.end().number(tag::cursor_id, 0U).success());
+    };
+    EXPECT_THAT(run_client(login(), {std::to_string(statement.size())}, script), ElementsAre("0", "0"));
+}
+
+TEST_F(SharedMemoryServer, AReplyThatNamesNoUsableSlotOrSectionFailsTheConnect) {
+    const std::function<void(const Section&)> spoilers[] = {
+        [](const Section& reply) { reply.at<uint16_t>(connect_field::slot) = 256; },
+        [](const Section& reply) { reply.at(connect_field::registration) = 0xFFF0; },
+        [](const Section& reply) { reply.at(connect_field::event) = 0; },
+    };
+    for (const auto& spoil : spoilers) {
+        const auto nothing = [](Conversation&, SharedMemoryLink&) {};
+        EXPECT_THAT(run_client(login(), {}, nothing, spoil), ElementsAre("-832"));
+    }
+}
+
+TEST_F(SharedMemoryServer, AMailboxThatTheServerClosesOrSpoilsEndsTheRequestWithAnError) {
+    const std::function<void(SharedMemoryLink&)> endings[] = {
+        [](SharedMemoryLink& link) { link.close(); },
+        [](SharedMemoryLink& link) {
+            link.mailbox.at(ring_word(mailbox_field::to_client, ring_field::write)) = mailbox_ring_capacity;
+            link.wake_client();
+        },
+        [](SharedMemoryLink& link) {
+            link.mailbox.at(ring_word(mailbox_field::to_client, ring_field::read)) = UINT32_MAX;
+            link.wake_client();
+        },
+    };
+    for (const auto& end : endings) {
+        const auto script = [&](Conversation& server, SharedMemoryLink& link) {
+            server.accept_login();
+            server.expect_request(request::execute_immediate);
+            end(link);
+        };
+        const std::vector<std::string> codes = run_client(login(), {"SELECT 1"}, script);
+        ASSERT_EQ(codes.size(), 2U);
+        EXPECT_EQ(codes[0], "0");
+        EXPECT_LT(std::stoi(codes[1]), 0);
+    }
+}
+
+TEST(SharedMemoryAlone, AConnectionThatNamesNoServerGoesToTheDefaultOne) {
+    const std::string name = unique_name("shm");
+    SharedMemoryPort port{name};
+    ASSERT_TRUE(port.become_default());
+    std::thread server{[&] {
+        Conversation conversation{port.accept()};
+        conversation.accept_login();
+        conversation.wait_for_the_end();
+    }};
+    const ProgramResult result = run_program(build_path("test_programs\\shm_client.exe") + " UID=u;PWD=p");
+    server.join();
+    EXPECT_THAT(lines_of(result.output), ElementsAre("0"));
+}
+
+TEST(SharedMemory, AServerThatIsKilledInTheMiddleOfARequestEndsItWithAnError) {
+    TestServer server;
+    Client client;
+    ASSERT_EQ(client.connect(server.login()), 0) << client.message();
+    std::thread killer{[&] {
+        while (db_is_working(client) == 0) std::this_thread::yield();
+        server.kill();
+    }};
+    const std::string endless =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n";
+    EXPECT_THAT(client.execute(endless), testing::AnyOf(-85, -308));
+    killer.join();
+    EXPECT_EQ(client.execute("SELECT 1"), -101);
+}
+
+}  // namespace
+}  // namespace qv::test
