@@ -1,6 +1,7 @@
 #include "utils/memory.h"
 
 #include <cstring>
+#include <span>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -34,6 +35,19 @@ TEST(Memory, ResizingKeepsTheContentAndSizeZeroMeansNoBlock) {
     EXPECT_EQ(try_alloc_array<uint64_t>(SIZE_MAX / 4), nullptr);
 }
 
+TEST(Memory, ClearsWhatItIsAskedToAndGrowsNothingWithoutStopping) {
+    const LeakCheck leaks{&qv_checked_state};
+    constexpr size_t size = 64;
+    const MemPtr<char[]> cleared{static_cast<char*>(mem_calloc(size))};
+    EXPECT_THAT(std::span(cleared.get(), size), testing::Each('\0')) << "the checked heap fills new blocks otherwise";
+    const MemPtr<char[]> empty{str_dup("")};
+    EXPECT_STREQ(empty.get(), "");
+
+    const FailingAllocation failing{qv_checked_state};
+    EXPECT_EQ(mem_realloc(nullptr, size), nullptr);
+    EXPECT_EQ(mem_calloc(size), nullptr);
+}
+
 TEST(Memory, ASecondAttemptFollowsOnlyWhenTheHookReleasedSomething) {
     set_out_of_memory_hook(counting_hook);
     for (const bool releases : {false, true}) {
@@ -57,6 +71,13 @@ void showing_boxes(Action action) {
 TEST(MemoryDeathTest, ExhaustionAndDamageStopTheProcess) {
     EXPECT_EXIT(showing_boxes([] { static_cast<void>(mem_alloc(SIZE_MAX / 2)); }), testing::ExitedWithCode(1),
                 "Tarnwell Fatal Error. Out of memory");
+    EXPECT_EXIT(showing_boxes([] {
+                    void* block = mem_alloc(8);
+                    qv_checked_state.fail_fatal_attempts = true;
+                    qv_checked_state.attempts_to_fail = 1;
+                    static_cast<void>(mem_realloc(block, 16));
+                }),
+                testing::ExitedWithCode(1), "Out of memory");
     EXPECT_EXIT(showing_boxes([] { mem_free(std::memset(mem_alloc(8), 0, 9)); }), testing::ExitedWithCode(1),
                 "overrun");
     EXPECT_DEATH(showing_boxes([] { assertion_failed("%d handles", "x", 7, 3); }),
