@@ -80,16 +80,11 @@ transport_result c_strm_tcp_conn::put(PacketBuffer& packet) {
     return send_packet(*packet);
 }
 
+// Every put has finished its packet, so only this one is left to send. Windows refuses blocking mode to a socket that
+// a window watches, and send_all waits out a socket that would block by itself.
 transport_result c_strm_tcp_conn::put_blocking(const c_strm_buffer* packet) {
     const Locked guard{send_lock_};
-    if (packet == nullptr) return transport_result::ok;
-    if (!socket_.set_blocking(true)) {
-        log_failed_call("setsockopt()", socket_.last_error());
-        return transport_result::failed;
-    }
-    const transport_result result = send_packet(*packet);
-    socket_.set_blocking(false);
-    return result;
+    return packet != nullptr ? send_packet(*packet) : transport_result::ok;
 }
 
 transport_result c_strm_tcp_conn::send_packet(const c_strm_buffer& packet) {
@@ -99,7 +94,7 @@ transport_result c_strm_tcp_conn::send_packet(const c_strm_buffer& packet) {
     return transport_result::failed;
 }
 
-// Windows refuses blocking mode to a socket that a window watches, and send_all does not need it.
+// For the same reason as put_blocking, the socket stays non-blocking.
 std::optional<size_t> c_strm_tcp_conn::write_raw(Bytes bytes) {
     const Locked guard{raw_write_lock_};
     return socket_.send_all(bytes);

@@ -81,6 +81,16 @@ TEST_F(Address, IsWrittenInTheFormAskedFor) {
     EXPECT_EQ(net_host_numeric_text("qvtest:9"), "192.0.2.1");
 }
 
+// The old way of writing an address knows IPv4 only.
+TEST_F(Address, IsWrittenWithoutTheResolverOnlyForIpv4) {
+    const c_net_addr ipv4 = net_resolve("192.0.2.1:9");
+    const c_net_addr ipv6 = net_resolve("(2001:db8::1):9");
+    winsock_table.getnameinfo = [](auto...) { return EAI_FAIL; };
+    EXPECT_EQ(to_text(ipv4, address_form::with_port), "192.0.2.1:9");
+    EXPECT_EQ(to_text(ipv6), "");
+    EXPECT_EQ(to_text(ipv6, address_form::with_port), "");
+}
+
 TEST_F(Address, EqualityIgnoresPortsAndSeesThroughEmbedding) {
     const std::tuple<const char*, const char*, bool> cases[] = {
         {"1.2.3.4:1", "1.2.3.4:2", true}, {"::ffff:1.2.3.4", "1.2.3.4", true}, {"::1.2.3.4", "1.2.3.4", true},

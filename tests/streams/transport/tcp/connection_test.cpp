@@ -131,6 +131,17 @@ TEST_P(EitherConnection, CarriesManyPacketsBothWays) {
     echo.join();
 }
 
+// The window-message connection's socket cannot be made blocking while its window watches it.
+TEST_P(EitherConnection, ABlockingPutSendsItsPacketBeforeItReturns) {
+    connection().receive();
+    const PacketBuffer packet = packet_of(opening);
+    EXPECT_EQ(connection().put_blocking(packet.get()), transport_result::ok);
+    EXPECT_EQ(peer->receive(), opening);
+
+    peer->send(opening);
+    EXPECT_THAT(owner.packets(1), ElementsAre(opening));
+}
+
 TEST_P(EitherConnection, DeliversWhatCameBeforeTheStartAndThenThePeersClose) {
     connection().clear_owner();
     ByteString stream = opening;
