@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "control.h"
+#include "tls_link.h"
 
 namespace qv::test {
 namespace {
@@ -32,9 +33,10 @@ bool Connection::agree_on_terms() {
     Terms terms = Terms::decode(incoming.bytes).granted();
     terms.protocol_minor = settings.protocol_minor;
     terms.liveness_seconds = settings.liveness_seconds.value_or(terms.liveness_seconds);
-    if (terms.encryption > Terms::simple) terms.encryption = Terms::no_encryption;
+    const bool tls = terms.encryption > Terms::simple && serves_tls(server_, terms.encryption);
+    if (terms.encryption > Terms::simple && !tls) terms.encryption = Terms::no_encryption;
     channel_.agree(terms);
-    return true;
+    return !tls || start_tls(server_, channel_.link(), terms.encryption);
 }
 
 void Connection::receive_requests() {

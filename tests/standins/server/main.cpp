@@ -9,6 +9,7 @@
 #include "local.h"
 #include "network.h"
 #include "server.h"
+#include "tls_link.h"
 
 namespace qv::test {
 namespace {
@@ -25,6 +26,9 @@ constexpr const char* usage =
     "  -password TEXT     refuse logins with another password\n"
     "  -liveness SECONDS  the liveness time-out, whatever the client proposes\n"
     "  -protocol MINOR    the protocol's minor version\n"
+    "  -rsa FILE          accept RSA TLS with the certificate chain and private key in this file\n"
+    "  -ecc FILE          likewise for ECC TLS\n"
+    "  -record FILE       append the bytes that come in over TLS to this file\n"
     "  -fail CODE         do not start, and report this code\n"
     "  -exit CODE         end at once with this exit code, and report nothing\n"
     "The command line is appended to the file that the variable QVENG_JOURNAL names.\n";
@@ -54,6 +58,9 @@ bool read_switch(CommandLine& line, const std::string& name, const std::function
         {"-password", [&] { settings.password = value(); }},
         {"-liveness", [&] { settings.liveness_seconds = number(); }},
         {"-protocol", [&] { settings.protocol_minor = number(); }},
+        {"-rsa", [&] { settings.certificates[Terms::rsa_tls] = value(); }},
+        {"-ecc", [&] { settings.certificates[Terms::ecc_tls] = value(); }},
+        {"-record", [&] { settings.tls_record = value(); }},
         {"-fail", [&] { line.result = number(); }},
         {"-exit", [&] { std::exit(number()); }},
     };
@@ -89,7 +96,7 @@ uint16_t start(Server& server, const std::vector<DatabaseFile>& databases) {
         settings.name = server.database_names().front();
         settings.default_server = true;
     }
-    if (!start_shared_memory(server)) return start_result::refused;
+    if (!start_shared_memory(server) || !prepare_tls(server)) return start_result::refused;
     return !settings.port || start_network(server) ? start_result::started : start_result::link_failed;
 }
 

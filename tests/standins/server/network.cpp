@@ -7,6 +7,7 @@
 
 #include "connection.h"
 #include "support/wire/sockets.h"
+#include "tls_link.h"
 
 namespace qv::test {
 namespace {
@@ -15,7 +16,7 @@ constexpr uint16_t default_port = 2638;
 
 void accept_clients(Server& server, const ServerSocket& listener) {
     while (const std::optional<socket_handle> socket = listener.accept()) {
-        std::thread{[&server, socket] { Connection{server, std::make_unique<SocketLink>(*socket)}.serve(); }}.detach();
+        std::thread{[&server, socket] { Connection{server, make_client_link(server, *socket)}.serve(); }}.detach();
     }
 }
 
