@@ -99,9 +99,28 @@ TEST(Loading, AnUnloadGivesBackWhatTheLoadTook) {
     EXPECT_EQ(runtime_heap_in_use(), before);
 }
 
-TEST(Loading, WithoutLanguageResourcesTheStartFailsAndSaysWhy) {
+// Writes the English library beside the program with one text replaced. Blanks pad the replacement to the length of
+// the original, which the library's layout needs.
+void write_english_library(std::u16string_view original, std::u16string_view replacement) {
+    const auto stored_form = [&original](std::u16string_view text) {
+        std::u16string counted = static_cast<char16_t>(original.size()) + std::u16string{text};
+        counted.resize(original.size() + 1, u' ');
+        return std::string{reinterpret_cast<const char*>(counted.data()), counted.size() * sizeof(char16_t)};
+    };
+    std::string library = read_file(build_path("bin\\qvlgen10.dll"));
+    const size_t position = library.find(stored_form(original));
+    ASSERT_NE(position, std::string::npos);
+    write_file("qvlgen10.dll", library.replace(position, stored_form(original).size(), stored_form(replacement)));
+}
+
+// So that the DLL finds nothing but what the test puts beside it.
+void copy_library_alone() {
     write_file("qvlib10.dll", read_file(build_path("bin\\qvlib10.dll")));
     set_environment("PATH", "");
+}
+
+TEST(Loading, WithoutLanguageResourcesTheStartFailsAndSaysWhy) {
+    copy_library_alone();
     set_environment("TWLANG", "german");
     const LoadedLibrary library{".\\qvlib10.dll"};
     const MessageBoxes boxes{"qvlib10.dll"};
@@ -112,32 +131,29 @@ TEST(Loading, WithoutLanguageResourcesTheStartFailsAndSaysWhy) {
     EXPECT_EQ(sqlca.sqlcode, -740);
     EXPECT_STREQ(sqlca.sqlstate, "WW024");
     EXPECT_EQ(library.fini(&sqlca), 0);
-    ASSERT_EQ(boxes.shown().size(), 1U);
-    EXPECT_EQ(boxes.shown().front().text,
-              "Die Sprachen-Ressourcedatei (qvlgde10.dll, qvlgen10.dll) konnte nicht gefunden werden.\r\n"
-              "Cannot find the language resource file (qvlgde10.dll, qvlgen10.dll).");
+
+    set_environment("TWLANG", "english");
+    write_english_library(u"1000", u"10");
+    EXPECT_EQ(library.init(&sqlca), 1);
+    EXPECT_EQ(sqlca.sqlcode, -740);
+    EXPECT_THAT(boxes.shown(),
+                testing::ElementsAre(
+                    testing::Field(&MessageBoxCall::text,
+                                   "Die Sprachen-Ressourcedatei (qvlgde10.dll, qvlgen10.dll) konnte nicht gefunden "
+                                   "werden.\r\nCannot find the language resource file (qvlgde10.dll, qvlgen10.dll)."),
+                    testing::Field(&MessageBoxCall::text, "Language resource file (qvlgen10.dll) version mismatch.")));
 
     write_file("qvlgen10.dll", read_file(build_path("bin\\qvlgen10.dll")));
     EXPECT_EQ(library.init(&sqlca), 1);
     EXPECT_EQ(sqlca.sqlcode, 0);
     EXPECT_EQ(library.fini(&sqlca), 1);
+    EXPECT_EQ(boxes.shown().size(), 2U);
 }
 
-// Beside a copy of the DLL, which finds nothing else, goes the English library with the text of "not connected"
-// replaced. Blanks pad the replacement to the length of the original.
+// Replaces the text of "not connected", whose SQLCODE is -101.
 void use_not_connected_text(std::u16string_view replacement) {
-    const std::u16string english = u"There is no current connection to a database";
-    const auto stored_form = [&english](std::u16string_view text) {
-        std::u16string counted = static_cast<char16_t>(english.size()) + std::u16string{text};
-        counted.resize(english.size() + 1, u' ');
-        return std::string{reinterpret_cast<const char*>(counted.data()), counted.size() * sizeof(char16_t)};
-    };
-    std::string library = read_file(build_path("bin\\qvlgen10.dll"));
-    const size_t position = library.find(stored_form(english));
-    ASSERT_NE(position, std::string::npos);
-    write_file("qvlgen10.dll", library.replace(position, stored_form(english).size(), stored_form(replacement)));
-    write_file("qvlib10.dll", read_file(build_path("bin\\qvlib10.dll")));
-    set_environment("PATH", "");
+    write_english_library(u"There is no current connection to a database", replacement);
+    copy_library_alone();
 }
 
 TEST(LanguageText, TakesTheArgumentsInItsOwnOrderAndOnlyThoseInTheirField) {
