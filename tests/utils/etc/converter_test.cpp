@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "utils/etc/charset_support.h"
+#include "utils/etc/icu_handle.h"
 
 namespace qv::test {
 namespace {
@@ -33,6 +34,42 @@ std::string encoded(std::string_view charset_name, std::u16string_view text) {
     out.resize(WideCharToMultiByte(row.code_page, 0, reinterpret_cast<const wchar_t*>(text.data()), text.size(),
                                    out.data(), out.size(), nullptr, nullptr));
     return out;
+}
+
+// The system's reading of the bytes: an independent converter.
+std::u16string decoded(const CharsetInfo& row, std::string_view bytes) {
+    std::u16string text(bytes.size(), u'\0');
+    text.resize(MultiByteToWideChar(row.code_page, MB_ERR_INVALID_CHARS, bytes.data(), bytes.size(),
+                                    reinterpret_cast<wchar_t*>(text.data()), text.size()));
+    return text;
+}
+
+// ICU's reading of the bytes in one call, without the library's converters around it.
+std::string decoded_by_icu(const IcuEntryTable& entries, const CharsetInfo& row, std::string_view bytes) {
+    icu::status status = icu::status::ok;
+    const auto converter = icu_open_converter(entries, row, status);
+    std::u16string text(2 * bytes.size(), u'\0');
+    char16_t* out = text.data();
+    const char* in = bytes.data();
+    entries.ucnv_toUnicode(converter.get(), &out, out + text.size(), &in, in + bytes.size(), nullptr, true, &status);
+    EXPECT_EQ(status, icu::status::ok) << row.names.primary;
+    text.resize(out - text.data());
+    return utf16(text);
+}
+
+// Every single byte and every pair led by a lead byte that `keep` accepts, one after the other.
+template <class Keep>
+std::string every_short_sequence(const CharsetInfo& row, Keep keep) {
+    std::string text;
+    for (unsigned lead = 0; lead < byte_value_count; ++lead) {
+        const bool leads = row.table_block->trail_count(lead) == 1;
+        for (unsigned trail = leads ? 0 : byte_value_count - 1; trail < byte_value_count; ++trail) {
+            std::string sequence{static_cast<char>(lead)};
+            if (leads) sequence += static_cast<char>(trail);
+            if (keep(sequence)) text += sequence;
+        }
+    }
+    return text;
 }
 
 // Feeds pieces of `piece_size` bytes and offers `room` bytes at a time, both at addresses of the given parity.
@@ -208,6 +245,41 @@ TEST_F(WithIcu, IdeographsConvertAsTheSystemsCodePageDoes) {
     EXPECT_TRUE(convert("utf16", "gbk", encoded("gbk", text)) == Converted{utf16(text)});
 }
 
+TEST_F(WithIcu, EveryDoubleByteCharacterConvertsAsTheSystemsCodePageDoes) {
+    for (const char* name : {"gbk", "cp949", "big5"}) {
+        SCOPED_TRACE(name);
+        const CharsetInfo& row = charset(name);
+        const std::string bytes =
+            every_short_sequence(row, [&](std::string_view sequence) { return !decoded(row, sequence).empty(); });
+        const std::u16string text = decoded(row, bytes);
+        ASSERT_GT(text.size(), 15'000U);
+        EXPECT_TRUE(convert("utf16", name, bytes) == Converted{utf16(text)});
+        EXPECT_TRUE(convert("utf8", name, bytes) == Converted{encoded("utf8", text)});
+        EXPECT_TRUE(convert(name, "utf16", utf16(text)) == Converted{encoded(name, text)});
+        EXPECT_TRUE(convert(name, "utf8", encoded("utf8", text)) == Converted{encoded(name, text)});
+    }
+}
+
+TEST_F(WithIcu, EveryShortCharacterOfEachMultiByteCharsetSplitsAnywhereAsIcuConvertsItWhole) {
+    for (const CharsetInfo& row : charset_table()) {
+        if (row.is_single_byte() || row.is_utf8() || row.is_utf16()) continue;
+        SCOPED_TRACE(row.names.primary);
+        ConverterSlot decoder{cache, &cache.utf16_charset(), &row};
+        ConverterSlot encoder{cache, &row, &cache.utf16_charset()};
+        const std::string bytes = every_short_sequence(
+            row, [&](std::string_view sequence) { return convert_whole(decoder, sequence).result == ok; });
+        const std::string text = decoded_by_icu(cache.icu(), row, bytes);
+        ASSERT_EQ(convert_whole(decoder, bytes), Converted{text});
+        const Converted back = convert_whole(encoder, text);
+        ASSERT_EQ(back.result, ok);
+        for (const auto& [piece_size, room, parity] : {std::tuple{1, 1, 1}, {7, 9, 0}, {513, 3, 1}}) {
+            EXPECT_TRUE(convert_in_pieces(decoder.converter(), bytes, piece_size, room, parity) == text) << piece_size;
+            EXPECT_TRUE(convert_in_pieces(encoder.converter(), text, piece_size, room, parity) == back.text)
+                << piece_size;
+        }
+    }
+}
+
 TEST_F(WithIcu, EveryCharsetConvertsExactlyBothWays) {
     ConverterSlot slot{cache};
     for (const CharsetInfo& row : charset_table()) {
@@ -219,6 +291,8 @@ TEST_F(WithIcu, EveryCharsetConvertsExactlyBothWays) {
 }
 
 TEST_F(WithIcu, ASubstitutionIsWrittenButFailsTheConversion) {
+    ConverterSlot slot{cache};
+    EXPECT_TRUE(converter_select(slot, &charset("koi8"), &cache.utf16_charset()));
     // clang-format off
     expect_conversions(cache, {
         {"koi8", "utf16", "E9 00 AC 20 16 04", "1A 1A F6", unmappable, convert_error::unmappable},
