@@ -34,6 +34,9 @@ private:
 
 // Deletes the object when this was its last reference.
 void refcount_release(const RefCounted* object);
+inline void refcount_unref(const RefCounted* object) {
+    refcount_release(object);
+}
 
 // Holds one reference, or nothing.
 template <class T>
