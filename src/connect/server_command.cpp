@@ -153,7 +153,7 @@ std::string_view database_name_of(const a_conn_parm_set& parms) {
 }
 
 std::string_view started_server_name(const a_conn_parm_set& parms) {
-    if (const auto name = conn_parm_get(parms, ServerName); name && !name->empty()) return *name;
+    if (const auto name = conn_parm_get(parms, ServerName); name && !name->empty()) return name->substr(0, max_name);
     return passes_database_name(parms) ? conn_parm_text(parms, DatabaseName).substr(0, max_name) : name_of_file(parms);
 }
 

@@ -55,7 +55,8 @@ worker_result on_transient_connection(a_request_status& status, a_client_state& 
     if (!connection) return record_error(status, sqlcode::server_not_found);
 
     const worker_result result = request(*connection);
-    i_cs_CloseConnection(*connection, status);
+    // The failure handling has already closed a connection that is gone, and has done with it.
+    if (!connection_gone(result)) i_cs_CloseConnection(*connection, status);
     return result;
 }
 

@@ -71,6 +71,12 @@ TEST(ServerCommand, TheParametersBecomeSwitches) {
         EXPECT_EQ(started_server_name(parms), server_name) << given;
     }
     EXPECT_EQ(server_command_lines(parsed("DBF=f"), true).front(), R"(qveng10 -ga "f")");
+
+    for (const conn_keyword named : {conn_keyword::ServerName, conn_keyword::DatabaseName}) {
+        a_conn_parm_set parms = parsed("DBF=f");
+        conn_parm_set(parms, named, std::string(300, 'n'));
+        EXPECT_EQ(started_server_name(parms), std::string(255, 'n')) << "a name goes out cut to 255 characters";
+    }
 }
 
 TEST(ServerCommand, NoValueCanAddASwitch) {

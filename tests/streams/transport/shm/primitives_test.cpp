@@ -236,6 +236,15 @@ TEST(ShmPeerTable, AnEntryIsSharedWhileItsProcessRunsAndNewOnceItHasEnded) {
     EXPECT_FALSE(gone->is_alive());
     const c_strm_proc_table::Use again = table.find_or_add(key);
     EXPECT_NE(again.get(), gone.get());
+
+    for (const uint32_t unused : {3, 3 + 16, 3 + 32}) {
+        EXPECT_TRUE(table.find_or_add({.process_id = GetCurrentProcessId(), .instance = unused}));
+    }
+    const int64_t handles = qv_checked_state.live_handles;
+    table.reap();
+    EXPECT_EQ(qv_checked_state.live_handles, handles - 3) << "the unused entries have gone";
+    EXPECT_EQ(table.find_or_add(self).get(), first.get()) << "a live entry stays";
+    EXPECT_EQ(gone->is_alive(), false) << "a dropped entry lasts while it is used";
 }
 
 }  // namespace
