@@ -127,6 +127,19 @@ TEST_F(IcuCollationTest, EachKeyOperationHasItsOwnLayoutForLongValues) {
     EXPECT_TRUE(key_of(multi_byte, window + "A") == prefix_in(multi_byte) + '\1' + escaped_window + '\0');
 }
 
+TEST_F(IcuCollationTest, AValueOfKnownLengthEndsThereWhateverElseItsStreamHolds) {
+    for (const char* charset_name : {"utf8", "cp1252"}) {
+        const Collation& collation = build(charset_name);
+        MemoryInStream in{bytes_of("abcXYZ")};
+        EXPECT_EQ(written_by([&](MutableBytes key) { return collation.sort_key_stream_n(key, in, 3); }),
+                  key_of(collation, "abc"))
+            << charset_name;
+        MemoryInStream left{bytes_of("abcX")};
+        MemoryInStream right{bytes_of("abcY")};
+        EXPECT_EQ(collation.compare_streams_n(left, 3, right, 3), 0) << charset_name;
+    }
+}
+
 TEST_F(IcuCollationTest, BoundsFloatKeysAndHashesComeFromTheKey) {
     const Collation& collation = build("utf8");
     EXPECT_EQ(bound_of(collation, key_bound::lower, "xy\1z", 9), "xy");
