@@ -215,6 +215,30 @@ TEST_F(Descriptor, DirectivesDecideAboutAPendingCode) {
     }
 }
 
+TEST_F(Descriptor, AFilledTextVariableTakesItsValueAndGivesItBack) {
+    set(QV_FIELD_TYPE, QV_TYPE_TEXT);
+    set(QV_FIELD_LENGTH, 9);
+    ASSERT_EQ(fill_sqlda(descriptor), descriptor);
+    EXPECT_EQ(get(QV_FIELD_LENGTH), 10);
+    set_descriptor_data(&sqlca, descriptor, 1, QV_TYPE_TEXT, "ABCDEFGHI", 10, 0, 0);
+
+    std::string buffer(5, '-');
+    get_descriptor_data(&sqlca, descriptor, 1, QV_TYPE_TEXT, buffer.data(), buffer.size(), 0, 0);
+    EXPECT_EQ(buffer, "ABCD\0"s);
+    EXPECT_STREQ(sqlca.sqlstate, "01004");
+    buffer.assign(5, '-');
+    get_descriptor_data(&sqlca, descriptor, 1, QV_TYPE_TEXT, buffer.data(), buffer.size(), QV_PENDING_RETURN, 0);
+    EXPECT_EQ(buffer, "-----");
+    EXPECT_EQ(take_outcome(), "101 01004");
+
+    buffer.assign(12, '-');
+    get_descriptor_data(&sqlca, descriptor, 1, QV_TYPE_TEXT, buffer.data(), buffer.size(), 0, 0);
+    EXPECT_EQ(buffer, "ABCDEFGHI\0  "s);
+    EXPECT_EQ(take_outcome(), "0 00000");
+    get_descriptor_data(&sqlca, descriptor, 1, QV_TYPE_INT32, buffer.data(), buffer.size(), 0, 0);
+    EXPECT_EQ(take_outcome(), "-641 22005");
+}
+
 // The room lies between two dots, which must survive.
 struct CopyCase {
     uint16_t type;
