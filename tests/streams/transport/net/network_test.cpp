@@ -6,6 +6,7 @@
 #include "streams/transport/net/interfaces.h"
 #include "streams/transport/net/started_network.h"
 #include "support/leaks.h"
+#include "support/message_boxes.h"
 
 namespace qv {
 namespace {
@@ -40,6 +41,21 @@ TEST(Network, TakesALibraryWithOnlyTheRequiredEntries) {
     net_shutdown();
 }
 
+// What the library finds in place of the socket library's start, while a test wants that refused.
+FARPROC(WINAPI* real_get_proc_address)(HMODULE, LPCSTR) = nullptr;
+
+int WSAAPI refuse_start(WORD, WSADATA*) {
+    return WSAVERNOTSUPPORTED;
+}
+
+FARPROC WINAPI with_refused_start(HMODULE module, LPCSTR name) {
+    constexpr uintptr_t highest_ordinal = 0xFFFF;
+    const bool by_name = reinterpret_cast<uintptr_t>(name) > highest_ordinal;
+    if (by_name && std::string_view{name} == "WSAStartup")
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(refuse_start));
+    return real_get_proc_address(module, name);
+}
+
 TEST(Network, AFailedLoadLeavesTheApplicationsOwnStartAlone) {
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
@@ -53,6 +69,13 @@ TEST(Network, AFailedLoadLeavesTheApplicationsOwnStartAlone) {
         net_shutdown();
         net_shutdown();
     }
+
+    // A refused start must not be ended, since that would end the application's.
+    real_get_proc_address = reinterpret_cast<decltype(real_get_proc_address)>(
+        test::replace_import(nullptr, "GetProcAddress", reinterpret_cast<void*>(with_refused_start)));
+    EXPECT_FALSE(net_startup());
+    net_shutdown();
+    test::replace_import(nullptr, "GetProcAddress", reinterpret_cast<void*>(real_get_proc_address));
     EXPECT_EQ(WSACleanup(), 0);
 }
 

@@ -66,6 +66,7 @@ TEST_F(TcpConnect, KeepsTheProbesConnectionOnEitherFamily) {
         EXPECT_EQ(attempt.address, at(host_text, server.port()));
         EXPECT_EQ(attempt.connection->timeout(), 20);
         EXPECT_TRUE(host.logged(msg::tcp_connected_from, at(host_text, attempt.connection->local_port())));
+        EXPECT_TRUE(host.logged(msg::directory_skipped));
     }
     EXPECT_EQ(server.connections, 2);
 }
