@@ -1,5 +1,6 @@
 #include "utils/etc/collation_storage.h"
 
+#include <tuple>
 #include <utility>
 
 #include "utils/etc/icu_collation.h"
@@ -10,8 +11,9 @@ namespace qv {
 namespace {
 
 // "C" and every default collation are table-driven, so building one for its own charset cannot fail.
-void construct_table_driven(CollationStorage& storage, const CollationInfo& info, const CollationOptions& options) {
-    static_cast<void>(collation_construct(storage, nullptr, info, *info.charset(), options));
+collation_result construct_table_driven(CollationStorage& storage, const CollationInfo& info,
+                                        const CollationOptions& options) {
+    return collation_construct(storage, nullptr, info, *info.charset(), options);
 }
 
 }  // namespace
@@ -38,16 +40,17 @@ collation_result collation_construct(CollationStorage& storage, LocaleCache* cac
 }
 
 void collation_init(CollationStorage& storage, LocaleCache* cache) {
-    construct_table_driven(storage, cache != nullptr ? locale_default_collation() : *collation_by_name("C"), {});
+    std::ignore =
+        construct_table_driven(storage, cache != nullptr ? locale_default_collation() : *collation_by_name("C"), {});
 }
 
-void collation_reinit_default(CollationStorage& storage, const CollationOptions& options) {
-    construct_table_driven(storage, locale_default_collation(), options);
+collation_result collation_reinit_default(CollationStorage& storage, const CollationOptions& options) {
+    return construct_table_driven(storage, locale_default_collation(), options);
 }
 
-void collation_set_sensitivity(CollationStorage& storage, case_option letter_case) {
+collation_result collation_set_sensitivity(CollationStorage& storage, case_option letter_case) {
     const auto accents = letter_case == case_option::ignored ? accent_option::ignored : accent_option::significant;
-    collation_reinit_default(storage, {.letter_case = letter_case, .accents = accents});
+    return collation_reinit_default(storage, {.letter_case = letter_case, .accents = accents});
 }
 
 }  // namespace qv

@@ -44,8 +44,9 @@ private:
 // With a cache the client's default collation, without one the collation "C". Case and accents are ignored.
 void collation_init(CollationStorage& storage, LocaleCache* cache);
 
-// Both build the client's default collation. With collation_set_sensitivity, accents are ignored exactly when case is.
-void collation_reinit_default(CollationStorage& storage, const CollationOptions& options);
-void collation_set_sensitivity(CollationStorage& storage, case_option letter_case);
+// Both build the client's default collation, which is table-driven and so always built. With
+// collation_set_sensitivity, accents are ignored exactly when case is.
+[[nodiscard]] collation_result collation_reinit_default(CollationStorage& storage, const CollationOptions& options);
+[[nodiscard]] collation_result collation_set_sensitivity(CollationStorage& storage, case_option letter_case);
 
 }  // namespace qv

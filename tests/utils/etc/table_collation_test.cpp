@@ -35,10 +35,10 @@ TEST_F(TableCollationTest, StartsAsCOrAsTheClientsDefaultAndIgnoresCase) {
     collation_init(storage, &cache);
     EXPECT_EQ(storage->info().name, "1251CYR");
 
-    collation_set_sensitivity(storage, case_option::significant);
+    EXPECT_EQ(collation_set_sensitivity(storage, case_option::significant), collation_result::built);
     EXPECT_EQ(storage->compare("\xC6", "\xE6"), -32);
     EXPECT_FALSE(storage->case_insensitive_weights());
-    collation_set_sensitivity(storage, case_option::ignored);
+    EXPECT_EQ(collation_set_sensitivity(storage, case_option::ignored), collation_result::built);
     EXPECT_EQ(storage->compare("\xC6", "\xE6"), 0);
     EXPECT_TRUE(storage->case_insensitive_weights());
 }
