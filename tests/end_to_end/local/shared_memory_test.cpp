@@ -1,5 +1,7 @@
 // Shared memory between two processes. Where the test plays the server, the client is a program of its own; where the
 // test is the client, the server is the test server.
+#include <windows.h>
+
 #include <sstream>
 #include <thread>
 
@@ -38,20 +40,23 @@ protected:
 
     // Serves one connection with the script, runs the client program with the parameters and statements, and returns
     // the SQLCODEs that it printed.
+    // Without a script, no connection is expected.
     std::vector<std::string> run_client(const std::string& parameters, const std::vector<std::string>& statements,
                                         const Script& script, const SharedMemoryPort::AdjustReply& adjust = {}) {
-        std::thread server{[&] {
-            std::unique_ptr<SharedMemoryLink> link = port.accept(adjust);
-            ASSERT_TRUE(link);
-            SharedMemoryLink& raw = *link;
-            Conversation conversation{std::move(link)};
-            script(conversation, raw);
-            conversation.wait_for_the_end();
-        }};
+        std::thread server;
+        if (script)
+            server = std::thread{[&] {
+                std::unique_ptr<SharedMemoryLink> link = port.accept(adjust);
+                ASSERT_TRUE(link);
+                SharedMemoryLink& raw = *link;
+                Conversation conversation{std::move(link)};
+                script(conversation, raw);
+                conversation.wait_for_the_end();
+            }};
         std::string command = build_path("test_programs\\shm_client.exe") + " \"" + parameters + "\"";
         for (const std::string& statement : statements) command += " \"" + statement + "\"";
         const ProgramResult result = run_program(command);
-        server.join();
+        if (server.joinable()) server.join();
         EXPECT_EQ(result.exit_code, 0U) << result.output;
         return lines_of(result.output);
     }
@@ -95,6 +100,30 @@ TEST_F(SharedMemoryServer, AReplyThatNamesNoUsableSlotOrSectionFailsTheConnect) 
         const auto nothing = [](Conversation&, SharedMemoryLink&) {};
         EXPECT_THAT(run_client(login(), {}, nothing, spoil), ElementsAre("-832"));
     }
+}
+
+TEST_F(SharedMemoryServer, AQueueThatCannotBeUsedFindsNoServerAndIsLeftUnlocked) {
+    const std::pair<size_t, uint16_t> spoiled[] = {
+        {queue_field::mutex, 0xFFF0}, {queue_field::capacity, 0}, {queue_field::next, 256}};
+    for (const auto& [field, value] : spoiled) {
+        const std::string other_name = unique_name("queue");
+        const SharedMemoryPort other{other_name};
+        const std::string parameters = "UID=u;PWD=p;IgnoreCache=YES;ENG=" + other_name;
+        if (field == queue_field::mutex) {
+            other.queue.at(field) = value;
+        } else {
+            other.queue.at<uint16_t>(field) = value;
+        }
+        EXPECT_THAT(run_client(parameters, {}, {}), ElementsAre("-100")) << field;
+        EXPECT_EQ(WaitForSingleObject(other.queue_mutex.get(), 0), WAIT_OBJECT_0);
+        ReleaseMutex(other.queue_mutex.get());
+    }
+}
+
+TEST_F(SharedMemoryServer, AQueueMutexThatItsHolderLeftIsTakenOver) {
+    std::thread{[&] { WaitForSingleObject(port.queue_mutex.get(), 0); }}.join();
+    EXPECT_THAT(run_client(login(), {}, [](Conversation& server, SharedMemoryLink&) { server.accept_login(); }),
+                ElementsAre("0"));
 }
 
 TEST_F(SharedMemoryServer, AMailboxThatTheServerClosesOrSpoilsEndsTheRequestWithAnError) {
