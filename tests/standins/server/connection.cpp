@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "control.h"
+#include "kerberos.h"
 #include "tls_link.h"
 
 namespace qv::test {
@@ -12,6 +13,7 @@ namespace {
 const Status no_such_database{-83, "08W10", "The database is not running"};
 const Status wrong_password{-140, "28000", "The password is wrong"};
 const Status not_logged_in{-101, "08003", "The client has not logged in"};
+const Status ticket_refused{-1069, "28000", "The Kerberos ticket is refused"};
 
 }  // namespace
 
@@ -95,6 +97,7 @@ Items Connection::answer(Request request) {
         return answer_control_request(server_, channel_, std::move(control));
     }
     if (session_) return answer_in_session(std::move(request));
+    if (request.next_is(request::server_string)) return answer_server_string(server_, request);
     if (request.next_is(request::login)) return log_in(request);
     return request.next_is(request::disconnect) ? Items{}.success() : Items{}.status(not_logged_in);
 }
@@ -113,6 +116,10 @@ Items Connection::answer_in_session(Request request) {
 Items Connection::log_in(Request& request) {
     std::map<std::string, std::string> login = parse_pairs(request.take().data);
     Items reply;
+    const bool kerberos = lower_case(login["kerberos"]) == "yes";
+    if (kerberos && !accept_kerberos_ticket(request, reply)) {
+        return reply.number(tag::connection_number, ++server_.last_connection_number).status(ticket_refused);
+    }
     reply.number(tag::connection_number, ++server_.last_connection_number);
 
     const std::optional<DatabaseFile> file =

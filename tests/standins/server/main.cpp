@@ -29,6 +29,7 @@ constexpr const char* usage =
     "  -rsa FILE          accept RSA TLS with the certificate chain and private key in this file\n"
     "  -ecc FILE          likewise for ECC TLS\n"
     "  -record FILE       append the bytes that come in over TLS to this file\n"
+    "  -kerberos NAME     take Kerberos logins as this principal, with the keys of the default keytab\n"
     "  -fail CODE         do not start, and report this code\n"
     "  -exit CODE         end at once with this exit code, and report nothing\n"
     "The command line is appended to the file that the variable QVENG_JOURNAL names.\n";
@@ -61,6 +62,7 @@ bool read_switch(CommandLine& line, const std::string& name, const std::function
         {"-rsa", [&] { settings.certificates[Terms::rsa_tls] = value(); }},
         {"-ecc", [&] { settings.certificates[Terms::ecc_tls] = value(); }},
         {"-record", [&] { settings.tls_record = value(); }},
+        {"-kerberos", [&] { settings.kerberos_principal = value(); }},
         {"-fail", [&] { line.result = number(); }},
         {"-exit", [&] { std::exit(number()); }},
     };

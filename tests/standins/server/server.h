@@ -24,8 +24,9 @@ struct Settings {
     std::optional<std::string> password;
     std::optional<int16_t> liveness_seconds;  // in place of what the client proposes
     uint16_t protocol_minor = 10;
-    std::map<uint16_t, std::string> certificates;  // by encryption type: a file with the chain and the private key
-    std::optional<std::string> tls_record;         // a file to which the bytes that came over TLS links are added
+    std::map<uint16_t, std::string> certificates;   // by encryption type: a file with the chain and the private key
+    std::optional<std::string> tls_record;          // a file to which the bytes that came over TLS links are added
+    std::optional<std::string> kerberos_principal;  // the server's, for Kerberos logins
 };
 
 struct DatabaseFile {
