@@ -2,6 +2,8 @@
 // test is the client, the server is the test server.
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <thread>
 
@@ -61,7 +63,12 @@ protected:
         return lines_of(result.output);
     }
 
-    [[nodiscard]] std::string login() const { return "UID=u;PWD=p;IgnoreCache=YES;ENG=" + name; }
+    // The server is found by its name in lower case.
+    [[nodiscard]] std::string login() const {
+        std::string upper_case = name;
+        std::ranges::transform(upper_case, upper_case.begin(), [](unsigned char c) { return std::toupper(c); });
+        return "UID=u;PWD=p;IgnoreCache=YES;ENG=" + upper_case;
+    }
 
     const std::string name = unique_name("shm");
     SharedMemoryPort port{name};
