@@ -99,6 +99,18 @@ TEST_F(ConvertingStreams, FinishingAStreamLosesNothingThatItHadAccepted) {
     EXPECT_EQ(target.text(), utf16(u"ab"));
 }
 
+TEST_F(ConvertingStreams, ADrainEndsACharacterThatTheLastWriteLeftOpen) {
+    ConverterSlot lossy{cache, &charset("euc-kr"), &cache.utf16_charset()};
+    WindowedOutStream target{100};
+    ConvertingOutStream out{lossy, target};
+    const std::string text = utf16(u"ab") + "\x3D\xD8";
+    EXPECT_EQ(out.write(bytes_of(text)), text.size());
+    EXPECT_EQ(target.text(), "ab");
+    out.drain(false);
+    EXPECT_EQ(target.text(), "ab\xAF\xFE");
+    EXPECT_FALSE(out.at_end());
+}
+
 TEST_F(WithIcu, ADrainReportsACutCharacterEvenWhenHeldOutputFillsTheWindow) {
     ConverterSlot decoder{cache, &cache.utf16_charset(), &charset("cp932")};
     WindowedOutStream target{1};
