@@ -127,6 +127,13 @@ TEST_F(SharedMemoryServer, AQueueThatCannotBeUsedFindsNoServerAndIsLeftUnlocked)
     }
 }
 
+TEST_F(SharedMemoryServer, APortOfAServerThatHasEndedFindsNoServer) {
+    const std::string ended = unique_name("ended");
+    const Section mapping = Section::create(64, ("Tarnel_SharedMemPort_" + ended).c_str());
+    mapping.at(16) = 0xFFFF'FFF0;  // no process has that id
+    EXPECT_THAT(run_client("UID=u;PWD=p;IgnoreCache=YES;ENG=" + ended, {}, {}), ElementsAre("-100"));
+}
+
 TEST_F(SharedMemoryServer, AQueueMutexThatItsHolderLeftIsTakenOver) {
     std::thread{[&] { WaitForSingleObject(port.queue_mutex.get(), 0); }}.join();
     EXPECT_THAT(run_client(login(), {}, [](Conversation& server, SharedMemoryLink&) { server.accept_login(); }),
@@ -159,6 +166,9 @@ TEST_F(SharedMemoryServer, AMailboxThatTheServerClosesOrSpoilsEndsTheRequestWith
 }
 
 TEST(SharedMemoryAlone, AConnectionThatNamesNoServerGoesToTheDefaultOne) {
+    const std::string client = build_path("test_programs\\shm_client.exe") + " UID=u;PWD=p";
+    EXPECT_THAT(lines_of(run_program(client).output), ElementsAre("-100")) << "there is no default server yet";
+
     const std::string name = unique_name("shm");
     SharedMemoryPort port{name};
     ASSERT_TRUE(port.become_default());
@@ -167,7 +177,7 @@ TEST(SharedMemoryAlone, AConnectionThatNamesNoServerGoesToTheDefaultOne) {
         conversation.accept_login();
         conversation.wait_for_the_end();
     }};
-    const ProgramResult result = run_program(build_path("test_programs\\shm_client.exe") + " UID=u;PWD=p");
+    const ProgramResult result = run_program(client);
     server.join();
     EXPECT_THAT(lines_of(result.output), ElementsAre("0"));
 }
