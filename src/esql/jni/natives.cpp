@@ -150,6 +150,8 @@ bool shutdown_engine(NativeCall& call, jstring connection_string) {
 
 bool stop_database(NativeCall& call, jstring connection_string) {
     if (!parse_parms(call, connection_string)) return false;
+    const Ref log = connect_log_create(call.parms, call.client, call.status);
+    if (!log) return false;
     a_connect_record connect{
         .parms = call.parms, .client = call.client, .autostart_permitted = false, .database_start_permitted = false};
     const a_attempt_outcome attempt = i_cs_Connect(call.status, connect, connect_depth::login);
