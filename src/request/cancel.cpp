@@ -14,7 +14,8 @@ constexpr Flags<request_flag> cancel_flags{request_flag::cancel_sent, request_fl
 // While a cancel is unacknowledged the stream drops all that arrives, so its next item is the acknowledgement.
 worker_result await_acknowledgement(c_client_connection& connection) {
     a_item item;
-    if (SQLPresReceive(connection.stream(), item) != pres_result::cancelled) return worker_result::connection_lost;
+    if (SQLPresReceiveAcknowledgement(connection.stream(), item) != pres_result::cancelled)
+        return worker_result::connection_lost;
     const worker_result result = i_cs_CancelAcknowledged(connection);
     return result == worker_result::ok ? worker_result::cancelled : result;
 }

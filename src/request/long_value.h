@@ -18,6 +18,9 @@ struct a_long_value_state {
     bool in_server_message = false;
     // Write direct chunks. Both kinds are always accepted.
     bool direct = false;
+    // An item of the reply to the request last sent has been read. Once such a reply is read to its end, nothing more
+    // of it will come.
+    bool reading_reply = false;
 
     // What is left of the whole value, and of the chunk in the current packet.
     uint32_t outgoing_bytes = 0;

@@ -47,16 +47,18 @@ pres_result with_logged_waits(c_strm_sconn& stream, std::string_view operation, 
 }
 
 pres_result do_recv(c_strm_sconn& stream, a_item& item) {
+    a_long_value_state& state = *stream.long_state();
+    // A server that ends its reply short would otherwise be waited for until the next message, which never comes.
+    const bool reply_over = state.reading_reply && stream.at_message_end();
     StreamItem raw;
     const pres_result result = with_logged_waits(stream, "do_recv", [&] {
         const stream_result received = stream.receive(raw);
+        if (received == stream_result::nothing_received && reply_over) return stream_result::failed;
         return received == stream_result::ok && raw.length_byte == 0 ? stream_result::failed : received;
     });
-    if (result == pres_result::cancelled) {
-        a_long_value_state& state = *stream.long_state();
-        state.sending = state.receiving = false;
-    }
+    if (result == pres_result::cancelled) state.sending = state.receiving = false;
     if (result != pres_result::ok) return result;
+    state.reading_reply = true;
 
     item.tag = item_tag{raw.data.front()};
     item.length = raw.length_byte - 1;
@@ -155,7 +157,14 @@ pres_result SQLPresFlush(c_strm_sconn& stream) {
 }
 
 pres_result SQLPresSyncPoint(c_strm_sconn& stream) {
-    return with_waits(stream, "SQLPresSyncPoint", [&] { return stream.end_message(); });
+    const pres_result result = with_waits(stream, "SQLPresSyncPoint", [&] { return stream.end_message(); });
+    if (result == pres_result::ok) stream.long_state()->reading_reply = false;
+    return result;
+}
+
+pres_result SQLPresReceiveAcknowledgement(c_strm_sconn& stream, a_item& item) {
+    stream.long_state()->reading_reply = false;
+    return SQLPresReceive(stream, item);
 }
 
 pres_result SQLPresReceive(c_strm_sconn& stream, a_item& item) {

@@ -67,8 +67,12 @@ struct a_item {
 // Ends the request and sends what is left of it.
 [[nodiscard]] pres_result SQLPresSyncPoint(c_strm_sconn& stream);
 
-// The next item of the reply. Server messages on the way go to the streams client's message callback.
+// The next item of the reply. Server messages on the way go to the streams client's message callback. Reading on
+// after the reply has ended is a failure, since the server sends nothing more for the request.
 [[nodiscard]] pres_result SQLPresReceive(c_strm_sconn& stream, a_item& item);
+
+// The acknowledgement of a cancel, which may follow the reply that it cut short or that was complete already.
+[[nodiscard]] pres_result SQLPresReceiveAcknowledgement(c_strm_sconn& stream, a_item& item);
 
 enum class reply_state : uint8_t { no, yes, closed };
 

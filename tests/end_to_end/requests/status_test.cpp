@@ -97,6 +97,8 @@ TEST(BadReplies, EndTheConnectionWithTheirSqlcode) {
         {"01 42 0A 44 01 00 00 00 00 00 00 00 01 01 00", "-85 08W12"},    // a wide count
         {"01 42 01 42 01 00", "-85 08W12"},                               // no count
         {"00 42", "-308 40W07"},                                          // length byte 0
+        {"01 42", "-308 40W07"},                                          // a reply that ends before its counts
+        {"01 42 06 43 01 00 00 00 11", "-308 40W07"},                     // or within them
         {"05 02 03 00 00 00 01 86 01 42 01 00", "-308 40W07"},            // a short server message
         {message + message + "01 86 01 86 01 42 01 00", "-308 40W07"},    // one as the text of another
         {message + "FC 86" + message + "01 86", "-308 40W07"},            // one inside the text of another
