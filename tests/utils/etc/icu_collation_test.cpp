@@ -134,9 +134,11 @@ TEST_F(IcuCollationTest, AValueOfKnownLengthEndsThereWhateverElseItsStreamHolds)
         EXPECT_EQ(written_by([&](MutableBytes key) { return collation.sort_key_stream_n(key, in, 3); }),
                   key_of(collation, "abc"))
             << charset_name;
-        MemoryInStream left{bytes_of("abcX")};
-        MemoryInStream right{bytes_of("abcY")};
-        EXPECT_EQ(collation.compare_streams_n(left, 3, right, 3), 0) << charset_name;
+        for (const size_t window_size : {2, 4}) {
+            WindowedInStream left{"abcX", window_size};
+            WindowedInStream right{"abcY", window_size};
+            EXPECT_EQ(collation.compare_streams_n(left, 3, right, 3), 0) << charset_name << ' ' << window_size;
+        }
     }
 }
 
