@@ -84,6 +84,10 @@ TEST_F(Fetch, AFailedOneLeavesNoPrefetchToWaitFor) {
     session.answer(Items{}.end().status(row_unavailable));
     EXPECT_EQ(next(), -197'000);
     EXPECT_EQ(session.row_count(), 0);
+    // A server may answer the prefetch behind a failed fetch all the same; those rows are no reply to anything.
+    session.answer(Items{}.end().status(some_error) + part(2, 11));
+    EXPECT_EQ(next(), -121'000);
+    ping();
     session.answer(Items{}.end().status({-180, "24501"}));
     EXPECT_EQ(next(), -180'000);
     EXPECT_EQ(next(), -170'000);
