@@ -16,6 +16,7 @@ namespace qv::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 class Natives : public testing::Test {
 protected:
@@ -57,6 +58,14 @@ TEST_F(NativesOnDefaultPort, FindServersRefillsTheThreeVectors) {
     EXPECT_THAT(java.object(names).elements, ElementsAre("Alpha", "beta"));
     EXPECT_THAT(java.object(ports).elements, ElementsAre("5000", "2638"));
     EXPECT_THAT(java.object(addresses).elements, ElementsAre(Not(testing::IsEmpty()), Not(testing::IsEmpty())));
+}
+
+TEST_F(NativesOnDefaultPort, FindServersWithoutAnswersEmptiesTheThreeVectors) {
+    Client keeps_the_link;
+    keeps_the_link.connect(loopback_only);
+
+    EXPECT_TRUE(find_servers());
+    for (const jobject vector : {names, addresses, ports}) EXPECT_THAT(java.object(vector).elements, IsEmpty());
 }
 
 TEST_F(Natives, WhatJavaLacksEndsTheCallWithItsExceptionPending) {
