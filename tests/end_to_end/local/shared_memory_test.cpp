@@ -110,18 +110,20 @@ TEST_F(SharedMemoryServer, AReplyThatNamesNoUsableSlotOrSectionFailsTheConnect) 
 }
 
 TEST_F(SharedMemoryServer, AQueueThatCannotBeUsedFindsNoServerAndIsLeftUnlocked) {
-    const std::pair<size_t, uint16_t> spoiled[] = {
-        {queue_field::mutex, 0xFFF0}, {queue_field::capacity, 0}, {queue_field::next, 256}};
-    for (const auto& [field, value] : spoiled) {
+    const std::function<void(const SharedMemoryPort&)> spoilers[] = {
+        [](const SharedMemoryPort& other) { other.queue.at(queue_field::mutex) = 0xFFF0; },
+        // A handle that no wait accepts.
+        [](const SharedMemoryPort& other) { other.queue.at(queue_field::mutex) = number_of(other.queue.handle()); },
+        [](const SharedMemoryPort& other) { other.queue.at<uint16_t>(queue_field::capacity) = 0; },
+        [](const SharedMemoryPort& other) { other.queue.at<uint16_t>(queue_field::next) = 256; },
+    };
+    for (const auto& spoil : spoilers) {
         const std::string other_name = unique_name("queue");
         const SharedMemoryPort other{other_name};
-        const std::string parameters = "UID=u;PWD=p;IgnoreCache=YES;ENG=" + other_name;
-        if (field == queue_field::mutex) {
-            other.queue.at(field) = value;
-        } else {
-            other.queue.at<uint16_t>(field) = value;
-        }
-        EXPECT_THAT(run_client(parameters, {}, {}), ElementsAre("-100")) << field;
+        spoil(other);
+        const uint16_t next = other.queue.at<uint16_t>(queue_field::next);
+        EXPECT_THAT(run_client("UID=u;PWD=p;IgnoreCache=YES;ENG=" + other_name, {}, {}), ElementsAre("-100"));
+        EXPECT_EQ(other.queue.at<uint16_t>(queue_field::next), next) << "nothing was posted";
         EXPECT_EQ(WaitForSingleObject(other.queue_mutex.get(), 0), WAIT_OBJECT_0);
         ReleaseMutex(other.queue_mutex.get());
     }
