@@ -1,3 +1,5 @@
+#include <random>
+
 #include "utils/etc/collation_support.h"
 
 namespace qv::test {
@@ -59,6 +61,32 @@ TEST_F(TableCollationTest, ComparisonsAndKeysAgree) {
     expect_ascending(build("1252LATIN1"), {"", "\0"s, "B", "a", "ab", "\xFD", "\xFD\xFF", "\xFE", "\xFE\x01", "\xFF"});
     expect_ascending(build("932JPN", case_option::ignored), {"a", "B", "\x83", "\x83\x41", "\x83\x41\x61",
                                                              "\x83\x41\x42", "\x83\x42", "\x83\x61", "\x84\x40"});
+}
+
+TEST_F(TableCollationTest, KeysOfEveryCollationOrderAsItsComparisons) {
+    std::mt19937 random{7};
+    const auto some_bytes = [&](size_t most, char letter) {
+        std::string text;
+        for (size_t count = random() % most; count > 0; --count) {
+            text += static_cast<char>(random() % 4 == 0 ? letter + random() % 3 : random());
+        }
+        return text;
+    };
+    for (const CollationInfo& info : collation_table()) {
+        if (info.kind != collation_kind::table) continue;
+        for (const case_option letter_case : {case_option::ignored, case_option::significant}) {
+            const Collation& collation = build(info.name.data(), letter_case);
+            for (int round = 0; round < 300; ++round) {
+                const std::string left = some_bytes(5, 'a');
+                const std::string right = left.substr(0, random() % (left.size() + 1)) + some_bytes(4, 'A');
+                const int order = sign(collation.compare_n(left, right));
+                ASSERT_EQ(sign(key_of(collation, left).compare(key_of(collation, right))), order)
+                    << info.name << ": " << to_hex({left.begin(), left.end()}) << ", "
+                    << to_hex({right.begin(), right.end()});
+                ASSERT_EQ(sign(collation.compare_n(right, left)), -order) << info.name;
+            }
+        }
+    }
 }
 
 TEST_F(TableCollationTest, ComparisonsGiveTheDifferenceThatDecides) {
