@@ -1,0 +1,168 @@
+// What the library asks of a TLS provider, told by one that writes its calls down and encrypts nothing, to a scripted
+// server.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <thread>
+
+#include "support/client.h"
+#include "support/environment.h"
+#include "support/scripted_peer.h"
+
+namespace qv::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// The test holds the provider too, so that its notes outlive the library's last use of it.
+class RecordedProvider {
+public:
+    RecordedProvider(const std::string& folder, const std::string& mode) {
+        use_standin(folder);
+        set_environment("QV_FAKE_TLS", mode);
+        module_ = LoadLibraryA("qvrsa10.dll");
+        EXPECT_NE(module_, nullptr);
+    }
+    RecordedProvider(const RecordedProvider&) = delete;
+    RecordedProvider& operator=(const RecordedProvider&) = delete;
+    ~RecordedProvider() { FreeLibrary(module_); }
+
+    [[nodiscard]] std::string calls() const { return entry<const char* (*)()>("FakeTlsCalls")(); }
+    void release() const { entry<void (*)()>("FakeTlsRelease")(); }
+
+    // Waits for a call to be noted, which may come on another thread after the caller has returned.
+    [[nodiscard]] bool noted(const std::string& call) const {
+        constexpr int patience_ms = 10000;
+        constexpr int step_ms = 10;
+        for (int waited = 0; waited < patience_ms; waited += step_ms) {
+            if (calls().find(call) != std::string::npos) return true;
+            Sleep(step_ms);
+        }
+        return false;
+    }
+
+private:
+    template <class Function>
+    Function entry(const char* name) const {
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+
+    HMODULE module_;
+};
+
+Conversation::AdjustTerms answer_encryption(uint16_t encryption) {
+    return [encryption](Terms& terms) {
+        terms.protocol_minor = 10;
+        terms.encryption = encryption;
+        terms.liveness_seconds = 45;
+    };
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(RecordedTls, IsCalledInItsOrderCarriesTheLoginAndIsSharedByTheConnections) {
+    const RecordedProvider provider{"tls_recorder", ""};
+    ScriptedPeer peer;
+    for (int connection = 0; connection < 2; ++connection) {
+        peer.serve([](Conversation& server) { server.accept_login(answer_encryption(Terms::rsa_tls)); });
+    }
+    const std::string encryption =
+        ";ENC=tls(trusted_certificates=t;certificate_name=n;certificate_unit=u;certificate_company=c)";
+    {
+        Client client;
+        ASSERT_EQ(client.connect(peer.connection_string() + encryption + ";CON=a"), 0) << client.message();
+        ASSERT_EQ(client.connect(peer.connection_string() + encryption + ";CON=b"), 0) << client.message();
+    }
+    peer.finish();
+
+    const std::string calls = provider.calls();
+    size_t at = 0;
+    for (const char* call : {"InitTlsDLL(0)", "CreateTlsSession(2,2)", "TlsSessionInit(context)", "CreateTlsConnection",
+                             "TlsConnectionSetTrustedCertFile(t,c,u,n)", "TlsConnectionSetHandshakeTimeout(45)",
+                             "TlsConnectionDoHandshake", "TlsConnectionWrite", "CreateTlsConnection",
+                             "TlsConnectionDoHandshake", "TlsConnectionWrite", "FiniTlsDLL"}) {
+        at = calls.find(call, at);
+        ASSERT_NE(at, std::string::npos) << call << " in\n" << calls;
+    }
+    EXPECT_EQ(occurrences(calls, "CreateTlsSession"), 1U) << calls;
+    EXPECT_EQ(occurrences(calls, "FiniTlsDLL"), 1U) << calls;
+    EXPECT_EQ(occurrences(calls, "DestroyTlsConnection"), 2U) << calls;
+}
+
+TEST(RecordedTls, AbsentCertificateOptionsReachTheProviderAsNone) {
+    const RecordedProvider provider{"tls_recorder", ""};
+    ScriptedPeer peer;
+    peer.serve([](Conversation& server) { server.accept_login(answer_encryption(Terms::rsa_tls)); });
+    Client client;
+    ASSERT_EQ(client.connect(peer.connection_string() + ";ENC=rsa_tls"), 0) << client.message();
+    EXPECT_THAT(provider.calls(), HasSubstr("TlsConnectionSetTrustedCertFile((none),(none),(none),(none))"));
+}
+
+struct Refusal {
+    const char* name;
+    const char* folder;
+    const char* mode;
+    const char* encryption;
+    uint16_t answered;
+    int32_t sqlcode;
+};
+
+class RefusedTls : public testing::TestWithParam<Refusal> {};
+
+// The server must not hear the login, which the end of each script checks.
+TEST_P(RefusedTls, EndsTheConnectBeforeTheLogin) {
+    const Refusal& refusal = GetParam();
+    const RecordedProvider provider{refusal.folder, refusal.mode};
+    ScriptedPeer peer;
+    peer.serve([&](Conversation& server) { server.accept_terms(answer_encryption(refusal.answered)); });
+    Client client;
+    EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=" + refusal.encryption), refusal.sqlcode);
+    EXPECT_THAT(provider.calls(), Not(HasSubstr("TlsConnectionWrite")));
+}
+
+constexpr Refusal refusals[] = {
+    {"ProviderLacksAnEntry", "tls_incomplete", "", "tls", Terms::rsa_tls, -829},
+    {"HandshakeFails", "tls_recorder", "fail-handshake", "tls", Terms::rsa_tls, -829},
+    {"Fips", "tls_recorder", "", "rsa_tls_fips", Terms::rsa_tls_fips, -829},
+    {"ServerWantsNoEncryption", "tls_recorder", "", "tls", Terms::no_encryption, -832},
+};
+
+INSTANTIATE_TEST_SUITE_P(Because, RefusedTls, testing::ValuesIn(refusals),
+                         [](const testing::TestParamInfo<Refusal>& refusal) { return refusal.param.name; });
+
+// The receiving thread is still inside the provider when the handshake fails on the connecting thread, and lets go
+// only once the failed connection has been closed.
+TEST(RecordedTls, AFailedHandshakeFreesTheConnectionOnlyOnceTheReceiverHasLetGo) {
+    const RecordedProvider provider{"tls_recorder", "fail-handshake hold-receive"};
+    ScriptedPeer peer;
+    peer.serve([](Conversation& server) {
+        server.accept_terms(answer_encryption(Terms::rsa_tls));
+        EXPECT_EQ(server.channel().link().receive(), hex("16 00 00 04"));
+        server.send_raw(hex("16 03 03 00 01 00"));
+    });
+    const std::string log = "connect.log";
+    const std::jthread receiver_lets_go{[&] {
+        for (int waited = 0; read_file(log).find("The network connection is closed") == std::string::npos; ++waited) {
+            if (waited == 1000) break;
+            Sleep(10);
+        }
+        EXPECT_THAT(provider.calls(), Not(HasSubstr("DestroyTlsConnection")));
+        provider.release();
+    }};
+    Client client;
+    EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=tls;LOG=" + log), -829);
+
+    EXPECT_TRUE(provider.noted("DestroyTlsConnection")) << provider.calls();
+    EXPECT_THAT(provider.calls(), Not(HasSubstr("DESTROYED IN USE")));
+    EXPECT_THAT(provider.calls(), Not(HasSubstr("TlsConnectionWrite")));
+}
+
+}  // namespace
+}  // namespace qv::test
