@@ -153,6 +153,12 @@ TEST_F(SharedMemoryServer, AMailboxThatTheServerClosesOrSpoilsEndsTheRequestWith
             link.mailbox.at(ring_word(mailbox_field::to_client, ring_field::read)) = UINT32_MAX;
             link.wake_client();
         },
+        // The first packet ends the connection, and the reply behind it must not reach it.
+        [](SharedMemoryLink& link) {
+            constexpr uint8_t no_such_kind = 0xEE;
+            link.send(encode_packet({.kind = no_such_kind, .flags = packet_bit::last, .body = {1}}));
+            link.send(encode_packet({.flags = packet_bit::last, .body = hex("00")}));
+        },
     };
     for (const auto& end : endings) {
         const auto script = [&](Conversation& server, SharedMemoryLink& link) {
