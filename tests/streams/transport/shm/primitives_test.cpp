@@ -8,6 +8,7 @@
 
 #include "streams/transport/shm/names.h"
 #include "streams/transport/shm/proc_table.h"
+#include "streams/transport/shm/process_access.h"
 #include "streams/transport/shm/registration.h"
 #include "streams/utils/request_queue.h"
 #include "streams/utils/ring.h"
@@ -197,6 +198,40 @@ TEST_F(ShmRequestQueue, IndicesThatLeadOutsideTheQueueAreRefusedAndTheMutexIsLet
             ReleaseMutex(server.queue_mutex.get());
         }}.join();
     }
+}
+
+// How often the access list of this process grants everyone what a server needs of it.
+int grants_to_everyone() {
+    std::vector<uint8_t> descriptor(4096);
+    DWORD needed = 0;
+    if (!GetKernelObjectSecurity(GetCurrentProcess(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                                 static_cast<DWORD>(descriptor.size()), &needed)) {
+        return -1;
+    }
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    ACL* list = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor.data(), &present, &list, &defaulted) || list == nullptr) return -1;
+    SID everyone{SID_REVISION, 1, {SECURITY_WORLD_SID_AUTHORITY}, {SECURITY_WORLD_RID}};
+    int grants = 0;
+    for (DWORD index = 0; index < list->AceCount; ++index) {
+        void* found = nullptr;
+        if (!GetAce(list, index, &found)) return -1;
+        const auto& entry = *static_cast<ACCESS_ALLOWED_ACE*>(found);
+        constexpr DWORD needed_rights = SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_DUP_HANDLE;
+        if (entry.Header.AceType == ACCESS_ALLOWED_ACE_TYPE && entry.Mask == needed_rights &&
+            EqualSid(const_cast<DWORD*>(&entry.SidStart), &everyone)) {
+            ++grants;
+        }
+    }
+    return grants;
+}
+
+TEST(ShmProcessAccess, IsGrantedToEveryoneOnce) {
+    ASSERT_TRUE(grant_access_to_own_process());
+    EXPECT_EQ(grants_to_everyone(), 1);
+    ASSERT_TRUE(grant_access_to_own_process());
+    EXPECT_EQ(grants_to_everyone(), 1);
 }
 
 TEST(ShmRegistration, AFreedSlotIsTakenNext) {
