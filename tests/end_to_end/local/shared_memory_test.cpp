@@ -107,6 +107,14 @@ TEST_F(SharedMemoryServer, AReplyThatNamesNoUsableSlotOrSectionFailsTheConnect) 
         const auto nothing = [](Conversation&, SharedMemoryLink&) {};
         EXPECT_THAT(run_client(login(), {}, nothing, spoil), ElementsAre("-832"));
     }
+
+    // Once more in this process, which has the library count what it keeps.
+    Client client;
+    for (const auto& spoil : spoilers) {
+        std::thread server{[&] { EXPECT_TRUE(port.accept(spoil)); }};
+        EXPECT_EQ(client.connect(login()), -832);
+        server.join();
+    }
 }
 
 TEST_F(SharedMemoryServer, AQueueThatCannotBeUsedFindsNoServerAndIsLeftUnlocked) {
