@@ -23,6 +23,7 @@ constexpr uint32_t mailbox_ring_capacity = 5;
 constexpr size_t any_signalled = 4;
 constexpr size_t slot_flags = 8;
 constexpr uint16_t server_slot = 7;  // what every test link answers
+constexpr size_t shm_slots = 256;    // of one registration section
 
 constexpr size_t ring_word(size_t ring, size_t field) {
     return ring + field;
@@ -115,6 +116,45 @@ TEST_F(SharedMemoryServer, AReplyThatNamesNoUsableSlotOrSectionFailsTheConnect) 
         EXPECT_EQ(client.connect(login()), -832);
         server.join();
     }
+}
+
+TEST_F(SharedMemoryServer, TheConnectionAfter256TakesTheFirstSlotOfANewRegistration) {
+    constexpr size_t count = shm_slots + 1;
+    struct Registration {
+        uint16_t slot;
+        uint32_t section;
+    };
+    std::vector<Registration> requested;
+    std::vector<std::thread> conversations;
+    std::thread acceptor{[&] {
+        while (requested.size() < count) {
+            std::unique_ptr<SharedMemoryLink> link = port.accept();
+            ASSERT_TRUE(link);
+            const std::string_view request{reinterpret_cast<const char*>(link->request.data()), link->request.size()};
+            requested.push_back({unpacked<uint16_t>(request, connect_field::slot),
+                                 unpacked<uint32_t>(request, connect_field::registration)});
+            conversations.emplace_back([link = std::move(link)]() mutable {
+                Conversation server{std::move(link)};
+                server.accept_login();
+                server.wait_for_the_end();
+            });
+        }
+    }};
+    {
+        Client client;
+        for (size_t each = 0; each < count; ++each) {
+            ASSERT_EQ(client.connect(login() + ";CON=c" + std::to_string(each)), 0) << client.message();
+        }
+        acceptor.join();
+    }
+    for (std::thread& conversation : conversations) conversation.join();
+
+    for (size_t each = 0; each < shm_slots; ++each) {
+        EXPECT_EQ(requested[each].slot, each);
+        EXPECT_EQ(requested[each].section, requested.front().section);
+    }
+    EXPECT_EQ(requested.back().slot, 0);
+    EXPECT_NE(requested.back().section, requested.front().section);
 }
 
 TEST_F(SharedMemoryServer, AQueueThatCannotBeUsedFindsNoServerAndIsLeftUnlocked) {
