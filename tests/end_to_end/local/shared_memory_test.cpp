@@ -238,6 +238,24 @@ TEST(SharedMemoryAlone, AConnectionThatNamesNoServerGoesToTheDefaultOne) {
     EXPECT_THAT(lines_of(result.output), ElementsAre("0"));
 }
 
+TEST(SharedMemoryAlone, AStopThatNamesNoServerGoesOverTheConnectionToTheDefaultOne) {
+    SharedMemoryPort port{unique_name("shm")};
+    ASSERT_TRUE(port.become_default());
+    std::thread server{[&] {
+        Conversation conversation{port.accept()};
+        conversation.accept_login();
+        conversation.expect_request(request::stop_server);
+        conversation.answer(Items{}.success());
+        conversation.wait_for_the_end();
+    }};
+    {
+        Client client;
+        ASSERT_EQ(client.connect("UID=u;PWD=p;IgnoreCache=YES"), 0) << client.message();
+        EXPECT_EQ(db_stop_engine(client, ""), 1) << client.message();
+    }
+    server.join();
+}
+
 TEST(SharedMemory, AServerThatIsKilledInTheMiddleOfARequestEndsItWithAnError) {
     TestServer server;
     Client client;
