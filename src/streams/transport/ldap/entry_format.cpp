@@ -106,6 +106,14 @@ std::optional<std::string> ldap_server_name_of(std::string_view dn) {
     return name;
 }
 
+std::optional<std::string_view> ldap_staleness_stamp(std::span<const std::string> modified,
+                                                     std::span<const std::string> created) {
+    for (const std::span<const std::string> stamps : {modified, created}) {
+        if (!stamps.empty() && stamps.front().size() >= ldap_stamp_length) return stamps.front();
+    }
+    return std::nullopt;
+}
+
 bool ldap_stamp_is_stale(std::string_view stamp, uint32_t timeout_seconds, const DateTime& utc_now) {
     if (timeout_seconds == 0) return false;
     const auto take_field = [&stamp](size_t digits) {

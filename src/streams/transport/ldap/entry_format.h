@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ inline constexpr const char* active_directory_server_class = "applicationEntity"
 
 // A time stamp begins with the UTC time as YYYYMMDDHHMMSS.
 inline constexpr size_t ldap_stamp_length = 14;
+
+// The stamp by which an entry's age is told: its last change, else its making. A stamp too short to hold the time
+// counts as absent.
+[[nodiscard]] std::optional<std::string_view> ldap_staleness_stamp(std::span<const std::string> modified,
+                                                                   std::span<const std::string> created);
 
 // Whether a stamp of at least that length is as old as the time-out, or of an earlier day. Never with a time-out of 0.
 [[nodiscard]] bool ldap_stamp_is_stale(std::string_view stamp, uint32_t timeout_seconds, const DateTime& utc_now);

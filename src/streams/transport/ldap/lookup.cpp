@@ -42,13 +42,9 @@ c_ldap_directory::AttributeNames c_ldap_directory::addresses_and_stamps() const 
 }
 
 bool c_ldap_directory::is_stale(const LdapEntry& entry) const {
-    for (const char* attribute : {ldap_attribute::modified, ldap_attribute::created}) {
-        const std::span<const std::string> stamps = entry.values(attribute);
-        if (!stamps.empty() && stamps.front().size() >= ldap_stamp_length) {
-            return ldap_stamp_is_stale(stamps.front(), search_timeout_, utc_now());
-        }
-    }
-    return false;
+    const std::optional<std::string_view> stamp =
+        ldap_staleness_stamp(entry.values(ldap_attribute::modified), entry.values(ldap_attribute::created));
+    return stamp && ldap_stamp_is_stale(*stamp, search_timeout_, utc_now());
 }
 
 LdapFindings c_ldap_directory::search_servers(std::optional<std::string_view> name, AttributeNames attributes) {
