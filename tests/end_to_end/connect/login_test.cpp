@@ -144,6 +144,26 @@ TEST_F(Login, AFailedConnectLeavesTheCurrentConnectionWorking) {
     EXPECT_EQ(client.execute("x"), 0);
 }
 
+TEST_F(Login, AConnectionThatTheServerHungUpGoesWithoutTakingTheOthers) {
+    peer.serve([](Conversation& server) {
+        server.accept_login();
+        server.close();
+    });
+    ASSERT_EQ(connect("CON=a"), 0);
+    peer.serve([](Conversation& server) {
+        server.accept_login();
+        server.expect_request(request::execute_immediate);
+        server.answer(Items{}.end().number(tag::cursor_id, 0U).success());
+    });
+    ASSERT_EQ(connect("CON=b"), 0);
+
+    dbpp_disconnect(client, "A");
+    EXPECT_EQ(client.outcome(), "-85 08W12");
+    EXPECT_EQ(client.execute("x"), 0);
+    dbpp_setconnect(client, "a");
+    EXPECT_EQ(client.outcome(), "-108 08W02");
+}
+
 TEST_F(Login, ADatabaseThatIsNotRunningIsStartedAtMostTenTimes) {
     const std::string links = "tcpip(host=127.0.0.1;port=" + std::to_string(peer.port()) + ";Verify=NO)";
     peer.serve([links](Conversation& server) {
