@@ -73,9 +73,13 @@ private:
 
 }  // namespace
 
+// A table without the entries that a login calls counts as no table: calling an empty entry would end the process.
 std::unique_ptr<KrbMechanism> krb_bind_sspi(const DynamicLibrary& library) {
     const SspiTable* table = sspi_function_table(library);
-    return table != nullptr ? std::make_unique<SspiMechanism>(*table) : nullptr;
+    const bool usable = table != nullptr && table->AcquireCredentialsHandleA != nullptr &&
+                        table->InitializeSecurityContextA != nullptr && table->FreeContextBuffer != nullptr &&
+                        table->DeleteSecurityContext != nullptr && table->FreeCredentialsHandle != nullptr;
+    return usable ? std::make_unique<SspiMechanism>(*table) : nullptr;
 }
 
 }  // namespace qv
