@@ -56,6 +56,24 @@ TEST_F(Login, TheLoginStringNamesDatabaseUserAndConnection) {
     EXPECT_EQ(login_pairs(usual, version_9), "UID=u;PWD=p;APP");
 }
 
+// The links come from the environment, since the older call takes none.
+TEST_F(Login, TheOlderConnectCallQuotesWhatItIsGivenAndKeepsItsName) {
+    set_environment("SQLCONNECT", peer.links());
+    auto sent = std::make_shared<std::promise<std::string>>();
+    peer.serve([sent](Conversation& server) {
+        sent->set_value(server.accept_login());
+        server.expect_request(request::disconnect);
+        server.answer(Items{}.success());
+    });
+    dbpp_connect_40(client, "dba", "it's", "peer", "c;UID=other", nullptr);
+    ASSERT_EQ(client.code(), 0) << client.message();
+    EXPECT_EQ(std::regex_replace(sent->get_future().get(), std::regex{"APP='([^']|'')*'"}, "APP"),
+              "UID=dba;PWD='it''s';CON='c;UID=other';APP");
+
+    dbpp_disconnect(client, "C;uid=OTHER");
+    EXPECT_EQ(client.outcome(), "0 00000");
+}
+
 TEST_F(Login, AnEncryptedPasswordServesWhenThereIsNoOther) {
     EXPECT_EQ(login_pairs("UID=u;ENP=2BBE;ENG=s;" + peer.links()), "UID=u;PWD=pw;APP");
     EXPECT_EQ(login_pairs("UID=u;ENP=2BBE;PWD=p;ENG=s;" + peer.links()), "UID=u;PWD=p;APP");
