@@ -61,6 +61,16 @@ Conversation::AdjustTerms answer_encryption(uint16_t encryption) {
     };
 }
 
+// Empty when the parts appear in this order; otherwise the first that does not.
+std::string missing_in_order(const std::string& text, std::initializer_list<const char*> parts) {
+    size_t at = 0;
+    for (const char* part : parts) {
+        at = text.find(part, at);
+        if (at == std::string::npos) return part;
+    }
+    return "";
+}
+
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -83,14 +93,13 @@ TEST(RecordedTls, IsCalledInItsOrderCarriesTheLoginAndIsSharedByTheConnections) 
     peer.finish();
 
     const std::string calls = provider.calls();
-    size_t at = 0;
-    for (const char* call : {"InitTlsDLL(0)", "CreateTlsSession(2,2)", "TlsSessionInit(context)", "CreateTlsConnection",
-                             "TlsConnectionSetTrustedCertFile(t,c,u,n)", "TlsConnectionSetHandshakeTimeout(45)",
-                             "TlsConnectionDoHandshake", "TlsConnectionWrite", "CreateTlsConnection",
-                             "TlsConnectionDoHandshake", "TlsConnectionWrite", "FiniTlsDLL"}) {
-        at = calls.find(call, at);
-        ASSERT_NE(at, std::string::npos) << call << " in\n" << calls;
-    }
+    EXPECT_EQ(missing_in_order(
+                  calls, {"InitTlsDLL(0)", "CreateTlsSession(2,2)", "TlsSessionInit(context)", "CreateTlsConnection",
+                          "TlsConnectionSetTrustedCertFile(t,c,u,n)", "TlsConnectionSetHandshakeTimeout(45)",
+                          "TlsConnectionDoHandshake", "TlsConnectionWrite", "CreateTlsConnection",
+                          "TlsConnectionDoHandshake", "TlsConnectionWrite", "FiniTlsDLL"}),
+              "")
+        << calls;
     EXPECT_EQ(occurrences(calls, "CreateTlsSession"), 1U) << calls;
     EXPECT_EQ(occurrences(calls, "FiniTlsDLL"), 1U) << calls;
     EXPECT_EQ(occurrences(calls, "DestroyTlsConnection"), 2U) << calls;
@@ -129,6 +138,8 @@ TEST_P(RefusedTls, EndsTheConnectBeforeTheLogin) {
 
 constexpr Refusal refusals[] = {
     {"ProviderLacksAnEntry", "tls_incomplete", "", "tls", Terms::rsa_tls, -829},
+    {"ProviderRefusesToStart", "tls_recorder", "refuse-init", "tls", Terms::rsa_tls, -829},
+    {"UnknownCertificateOption", "tls_recorder", "", "rsa_tls(certificate_nam=x)", Terms::rsa_tls, -829},
     {"HandshakeFails", "tls_recorder", "fail-handshake", "tls", Terms::rsa_tls, -829},
     {"Fips", "tls_recorder", "", "rsa_tls_fips", Terms::rsa_tls_fips, -829},
     {"ServerWantsNoEncryption", "tls_recorder", "", "tls", Terms::no_encryption, -832},
@@ -136,6 +147,27 @@ constexpr Refusal refusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Because, RefusedTls, testing::ValuesIn(refusals),
                          [](const testing::TestParamInfo<Refusal>& refusal) { return refusal.param.name; });
+
+// What the provider says, and what the options that it never sees were, is explained in the connection's log.
+TEST(RecordedTls, FailuresAreExplainedInTheLog) {
+    const RecordedProvider provider{"tls_recorder", "fail-handshake error-code"};
+    ScriptedPeer peer;
+    for (int connection = 0; connection < 2; ++connection) {
+        peer.serve([](Conversation& server) { server.accept_terms(answer_encryption(Terms::rsa_tls)); });
+    }
+    peer.serve([](Conversation& server) { server.accept_terms(answer_encryption(Terms::rsa_tls_fips)); });
+    Client client;
+    EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=tls;LOG=one.log"), -829);
+    EXPECT_EQ(missing_in_order(read_file("one.log"),
+                               {"Starting the TLS handshake", "TLS error 1234", "The TLS handshake failed"}),
+              "");
+
+    EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=rsa_tls(certificate_nam=x);LOG=two.log"), -829);
+    EXPECT_THAT(read_file("two.log"), HasSubstr("Unknown keyword \"certificate_nam\""));
+
+    EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=rsa_tls_fips;LOG=three.log"), -829);
+    EXPECT_THAT(read_file("three.log"), HasSubstr("Cannot load or start the library for this encryption"));
+}
 
 // The receiving thread is still inside the provider when the handshake fails on the connecting thread, and lets go
 // only once the failed connection has been closed.

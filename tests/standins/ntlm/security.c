@@ -2,7 +2,8 @@
  * server's challenge must be "CHAL", and the answer to it is "AUTH". It writes its calls down. The variable
  * QV_FAKE_SSPI changes it:
  *   big-token               the package's tokens may be longer than 65535 bytes
- *   complete-and-continue   the answer to the challenge needs completing, and one more round: "MORE" gets "LAST" */
+ *   complete-and-continue   the answer to the challenge needs completing, and one more round: "MORE" gets "LAST"
+ *   no-credentials          the user has no credentials */
 #include <windows.h>
 
 #define SECURITY_WIN32
@@ -67,6 +68,7 @@ static SECURITY_STATUS SEC_ENTRY acquire(SEC_CHAR* principal, SEC_CHAR* package,
     (void)argument;
     (void)expiry;
     note("AcquireCredentialsHandleA(%s,%s,%lu)", principal != NULL ? principal : "(none)", package, use);
+    if (mode_is("no-credentials")) return SEC_E_NO_CREDENTIALS;
     credentials->dwLower = credentials->dwUpper = 1;
     return SEC_E_OK;
 }

@@ -1,6 +1,8 @@
 /* A TLS provider that encrypts nothing and writes down every call, so that a test sees what the library asks of a
  * provider and in which order. The variable QV_FAKE_TLS changes its behaviour:
  *   fail-handshake  the handshake fails
+ *   error-code      errors are told as a number, not as a text
+ *   refuse-init     the provider refuses to start
  *   hold-receive    the handshake begins with a greeting of four bytes, and a failing one waits for the peer's answer;
  *                   taking the peer's bytes waits until the test calls FakeTlsRelease
  * A connection that is destroyed while one of its calls is under way is written down as "DESTROYED IN USE". */
@@ -237,8 +239,10 @@ qv_tls_error* CreateTlsErrorWithSize(size_t size) {
 }
 
 uint32_t GetTlsErrorId(qv_tls_error* error, uint32_t* argument_is_text) {
-    *argument_is_text = 1;
-    return error->text[0] != '\0' ? QV_TLS_MESSAGE_TEXT : 0;
+    const int as_code = mode_is("error-code");
+    *argument_is_text = !as_code;
+    if (error->text[0] == '\0') return 0;
+    return as_code ? QV_TLS_MESSAGE_CODE : QV_TLS_MESSAGE_TEXT;
 }
 
 void DestroyTlsError(qv_tls_error* error) {
@@ -251,12 +255,12 @@ const char* GetTlsErrorArg(qv_tls_error* error) {
 
 uint32_t GetTlsErrorCode(qv_tls_error* error) {
     (void)error;
-    return 0;
+    return 1234;
 }
 
 int32_t InitTlsDLL(uint8_t fips) {
     note("InitTlsDLL(%u)", fips);
-    return 1;
+    return mode_is("refuse-init") ? 0 : 1;
 }
 
 void FiniTlsDLL(void) {

@@ -13,6 +13,7 @@ namespace qv::test {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 constexpr size_t max_token = 2888;
 
@@ -97,6 +98,14 @@ TEST_F(ScriptedPackage, TokensLongerThanALoginCanCarryAreRefused) {
     set_environment("QV_FAKE_SSPI", "big-token");
     peer.serve([](Conversation& server) { server.accept_terms(); });
     EXPECT_EQ(client.connect(connection_string()), -245);
+}
+
+TEST_F(ScriptedPackage, AUserWithoutCredentialsIsNotLoggedInAndNothingIsReleasedThatWasNotHad) {
+    set_environment("QV_FAKE_SSPI", "no-credentials");
+    peer.serve([](Conversation& server) { server.accept_terms(); });
+    EXPECT_EQ(client.connect(connection_string()), -245);
+    EXPECT_THAT(calls(), Not(HasSubstr("FreeCredentialsHandle")));
+    EXPECT_THAT(calls(), Not(HasSubstr("DeleteSecurityContext")));
 }
 
 }  // namespace
