@@ -38,6 +38,20 @@ TEST(Commit, IsNotSentAgainUntilThereIsSomethingToCommit) {
     }
 }
 
+TEST(Commit, AndRollbackReleaseTheConnectionOnlyWhenTheySucceed) {
+    Session session;
+    session.expect(commit, Items{}.status({-306, "40001"}));
+    dbpp_commit(session, QV_COMMIT_RELEASE);
+    EXPECT_EQ(session.code(), -306);
+
+    session.expect(rollback, Items{}.success({{slot::effort, 3}}));
+    dbpp_rollback(session, 1);
+    EXPECT_EQ(session.code(), 0);
+    EXPECT_EQ(session.sqlca.sqlerrd[QV_DETAIL_RUNNING_COUNT], 3);
+    db_ping_server(session, 0, nullptr, nullptr);
+    EXPECT_EQ(session.outcome(), "-101 08003");
+}
+
 TEST(Rollback, LeavesNothingToCommitExceptInTheSecondForm) {
     Session session{protocol_minor(9)};
     const uint16_t statement = session.prepare(7);
