@@ -78,6 +78,16 @@ TEST_F(KerberosExchange, AServerThatDoesNotProveItselfIsNotBelieved) {
     EXPECT_EQ(client.connect(connection_string()), -1069);
 }
 
+TEST_F(KerberosExchange, AForgedAnswerOfTheServerIsRefused) {
+    peer.serve([](Conversation& server) {
+        answer_principal(server);
+        server.expect_request(request::login);
+        server.answer(Items{}.item(request::security_token, "XX").append(Items{login_granted}));
+    });
+    EXPECT_EQ(client.connect(connection_string()), -1069);
+    EXPECT_THAT(read_file("login.log"), HasSubstr("The Kerberos call gss_init_sec_context (2) failed"));
+}
+
 TEST_F(KerberosExchange, AFirstStepThatCompletesAtOnceFailsBeforeTheLogin) {
     set_environment("QV_FAKE_GSS", "complete-at-once");
     peer.serve(answer_principal);

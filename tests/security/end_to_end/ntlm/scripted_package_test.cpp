@@ -94,6 +94,16 @@ TEST_F(ScriptedPackage, ATokenThatNeedsCompletingMayStillAskForMore) {
     EXPECT_THAT(calls(), HasSubstr("CompleteAuthToken(MORE)"));
 }
 
+TEST_F(ScriptedPackage, AServerTokenLongerThanThePackageTakesEndsTheLogin) {
+    peer.serve([](Conversation& server) {
+        server.accept_terms();
+        server.expect_request(request::login);
+        server.answer(token_message(1, std::string(max_token + 1, 'C'), ""));
+    });
+    EXPECT_EQ(client.connect(connection_string()), -105);
+    EXPECT_THAT(calls(), Not(HasSubstr("CHAL")));
+}
+
 TEST_F(ScriptedPackage, TokensLongerThanALoginCanCarryAreRefused) {
     set_environment("QV_FAKE_SSPI", "big-token");
     peer.serve([](Conversation& server) { server.accept_terms(); });
