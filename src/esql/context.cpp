@@ -73,7 +73,7 @@ uint16_t a_sqlca_context::protocol_minor() const {
 }
 
 void sqlca_context_create(SQLCA& sqlca) {
-    const Locked guard{library_lock};
+    const Locked guard{library_lock()};
     if (a_sqlca_context* context = table.contexts.find(&sqlca)) {
         ++context->init_count;
     } else if (!add_context(sqlca)) {
@@ -82,7 +82,7 @@ void sqlca_context_create(SQLCA& sqlca) {
 }
 
 void sqlca_context_release(a_sqlca_context& context) {
-    const Locked guard{library_lock};
+    const Locked guard{library_lock()};
     if (context.init_count == 0) return fatal_message_box("QVLIB internal error freeing global data");
     if (--context.init_count > 0) return sqlca_context_set_idle(context);
     remove_context(context);

@@ -13,6 +13,7 @@
 #include "utils/os/clock.h"
 #include "utils/os/message_box.h"
 #include "utils/os/odbc_config.h"
+#include "utils/os/process.h"
 
 namespace qv {
 namespace {
@@ -138,6 +139,22 @@ bool client_out_of_memory() {
     return client && client->note_out_of_memory();
 }
 
+// Counts the start in and records who made it. False when memory is short, with nothing counted. As with the network,
+// the library is of use without the ODBC configuration.
+bool client_count_up(a_client_state& client) {
+    void* record = mem_try_alloc(sizeof(a_process_record));
+    if (record == nullptr) return false;
+    client.process_record.reset(
+        new (record) a_process_record{.process_id = os_process_id(), .library_module = library_module()});
+    odbc_config_load();
+    return true;
+}
+
+void client_count_down(a_client_state& client) {
+    odbc_config_unload();
+    client.process_record.reset();
+}
+
 bool load_messages(a_client_state& client) {
     const msg_load_result result = client.load_language();
     if (result == msg_load_result::loaded) return true;
@@ -152,11 +169,10 @@ bool load_messages(a_client_state& client) {
 Ref<a_client_state> client_startup() {
     os_ctype_table.load();
     const Ref client = try_make_ref<GlobalClient>();
-    if (!client || !load_messages(*client)) return nullptr;
+    if (!client || !load_messages(*client) || !client_count_up(*client)) return nullptr;
 
-    // The library is of use without either: what needs them fails when it is asked for.
+    // The library is of use without the network: what needs it fails when it is asked for.
     net_startup();
-    odbc_config_load();
 
     exchange_client(client);
     set_out_of_memory_hook(client_out_of_memory);
@@ -164,8 +180,9 @@ Ref<a_client_state> client_startup() {
 }
 
 void client_shutdown() {
-    exchange_client(nullptr)->destroy_transport();
-    odbc_config_unload();
+    const Ref client = exchange_client(nullptr);
+    client->destroy_transport();
+    client_count_down(*client);
     net_shutdown();
     sleep_ms(shutdown_pause_ms);
 }

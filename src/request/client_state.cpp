@@ -6,7 +6,6 @@
 #include "parameters/conn_parms.h"
 #include "streams/client.h"
 #include "utils/message_ids.h"
-#include "utils/os/process.h"
 #include "utils/strings.h"
 
 namespace qv {
@@ -57,7 +56,7 @@ std::optional<strm_client_kind> client_kind_of(api_kind kind) {
     return std::nullopt;
 }
 
-a_client_state::a_client_state() : process_id{os_process_id()} {}
+a_client_state::a_client_state() = default;
 
 msg_load_result a_client_state::load_language() {
     const msg_load_result result = msg_source_load_language(messages);

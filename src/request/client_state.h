@@ -13,6 +13,8 @@
 #include "utils/etc/collation_storage.h"
 #include "utils/etc/locale_cache.h"
 #include "utils/language_message_source.h"
+#include "utils/memory.h"
+#include "utils/os/library.h"
 #include "utils/ref.h"
 
 namespace qv {
@@ -25,6 +27,12 @@ enum class api_kind : uint32_t { embedded_sql = 1, odbc = 2, oledb = 3, ado_net 
 
 // What the streams layer and the server are told of it; nothing for a value without a name.
 [[nodiscard]] std::optional<strm_client_kind> client_kind_of(api_kind kind);
+
+// Which process, and which copy of the library in it, the client belongs to.
+struct a_process_record {
+    uint32_t process_id = 0;
+    module_handle library_module = nullptr;
+};
 
 // The ways from the lower layers to the application's callbacks; null until one of that kind is registered. Each gets
 // the SQLCA that made the connection.
@@ -61,7 +69,8 @@ struct a_client_state : RefCounted, DebugLogOwner {
     api_kind kind = api_kind::embedded_sql;
     // Names the interface in place of `kind`, once the application has set it.
     std::atomic<const char*> client_type_name = nullptr;
-    const uint32_t process_id;
+    // Made with the start count and freed at the stop, while no request runs.
+    MemPtr<a_process_record> process_record;
 
     LocaleCache locale;
     LanguageMessageSource messages{locale};

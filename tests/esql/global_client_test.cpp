@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "esql/library_entry.h"
 #include "esql_fixture.h"
 #include "parameters/conn_parms.h"
 #include "support/message_boxes.h"
@@ -29,6 +30,26 @@ TEST(LibraryStart, AFailedAllocationAnywhereLeavesNothingBehind) {
         if (!failure.happened()) break;
     }
     EXPECT_GE(failed_starts, 2) << "the client and the context";
+}
+
+// Without the context that db_init makes next, whose allocation would take the second of the failed attempts.
+TEST(LibraryStart, AClientThatStartsDespiteAFailedAllocationHasItsProcessRecord) {
+    const Locked guard{library_lock()};
+    for (int64_t passing = 0;; ++passing) {
+        const LeakCheck leaks{&qv_checked_state};
+        const FailingAllocation failure{qv_checked_state, passing};
+        if (const Ref client = client_startup()) {
+            EXPECT_NE(client->process_record, nullptr) << passing;
+            client_shutdown();
+        }
+        if (!failure.happened()) break;
+    }
+}
+
+TEST_F(GlobalClient, RecordsItsProcessAndTheModuleThatTheLoaderNamed) {
+    ASSERT_NE(context.client->process_record, nullptr);
+    EXPECT_EQ(context.client->process_record->process_id, GetCurrentProcessId());
+    EXPECT_EQ(context.client->process_record->library_module, GetModuleHandleA(nullptr));
 }
 
 TEST_F(GlobalClient, SmallPrefetchBuffersAreKilobytesOrRaised) {
