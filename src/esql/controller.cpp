@@ -50,8 +50,8 @@ void c_app_controller::log(const DebugLogClient* log, std::string_view text) {
     if (debug_log_enabled(log)) debug_log_write(log, text);
 }
 
-std::unique_ptr<c_strm_notifier> c_app_controller::create_notifier(std::string& error) {
-    auto notifier = try_new<c_request_notifier>(client_.hooks);
+std::unique_ptr<c_strm_notifier> c_app_controller::create_notifier(DebugLogClient* log, std::string& error) {
+    auto notifier = try_new<c_request_notifier>(client_.hooks, log);
     if (!notifier || notifier->usable()) return notifier;
     error = msg_text(client_.messages, msg::notifier_event_failed);
     return nullptr;

@@ -22,7 +22,7 @@ public:
 
     void wake() override { event_.set(); }
     void log(const DebugLogClient* log, std::string_view text) override;
-    [[nodiscard]] std::unique_ptr<c_strm_notifier> create_notifier(std::string& error) override;
+    [[nodiscard]] std::unique_ptr<c_strm_notifier> create_notifier(DebugLogClient* log, std::string& error) override;
 
 private:
     void run();

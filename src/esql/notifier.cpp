@@ -1,14 +1,27 @@
 #include "esql/notifier.h"
 
+#include <windows.h>
+
 #include "streams/streams.h"
 #include "utils/os/clock.h"
+#include "utils/os/system_info.h"
 
 namespace qv {
 namespace {
 
 constexpr uint32_t wait_step_ms = 100;
 
+// The trailing blank is part of the name.
+constexpr const char* window_message_name = "BOGUSMESSAGE ";
+
+uint32_t register_window_message() {
+    return os_is_win9x() ? RegisterWindowMessageA(window_message_name) : 0;
+}
+
 }  // namespace
+
+c_request_notifier::c_request_notifier(const a_client_hooks& hooks, DebugLogClient* log)
+    : hooks_{hooks}, log_{log}, window_message_{register_window_message()} {}
 
 bool c_request_notifier::wait(uint32_t seconds) {
     const uint64_t deadline = seconds == no_deadline ? UINT64_MAX : tick_clock_ms() + uint64_t{seconds} * ms_per_second;

@@ -43,6 +43,10 @@ public:
     [[nodiscard]] virtual native_handle hand_out_event() { return nullptr; }
 
     virtual void set_connection(c_strm_sconn& connection) = 0;
+
+    // Fixed answers for a transport that asks. No transport of this library asks yet.
+    [[nodiscard]] virtual bool can_wait() const = 0;
+    [[nodiscard]] virtual bool needs_polling() const { return false; }
 };
 
 // Owns the thread that calls StrmPoll.
@@ -56,8 +60,9 @@ public:
     // Writes a line when there is a log and it is on.
     virtual void log(const DebugLogClient* log, std::string_view text) = 0;
 
-    // Null on failure, with the reason in `error` when there is one to give.
-    [[nodiscard]] virtual std::unique_ptr<c_strm_notifier> create_notifier(std::string& error) = 0;
+    // For a connection that logs to `log`, which may be null and which the notifier keeps. Null on failure, with the
+    // reason in `error` when there is one to give.
+    [[nodiscard]] virtual std::unique_ptr<c_strm_notifier> create_notifier(DebugLogClient* log, std::string& error) = 0;
 };
 
 }  // namespace qv

@@ -17,12 +17,19 @@ class Notifier : public ContextTest {
 protected:
     Notifier() {
         hooks.wait = pass_an_hour;
-        notifier.set_connection(connect("LTO=0;IDLE=0").stream());
+        notifier.set_connection(connection.stream());
     }
 
+    c_client_connection& connection = connect("LTO=0;IDLE=0");
     a_client_hooks hooks;
-    c_request_notifier notifier{hooks};
+    c_request_notifier notifier{hooks, nullptr};
 };
+
+TEST_F(Notifier, AConnectionsNotifierKeepsTheLogThatTheConnectUsed) {
+    const auto& made = static_cast<const c_request_notifier&>(connection.stream().notifier());
+    ASSERT_NE(connection.log.get(), nullptr);
+    EXPECT_EQ(made.log(), connection.log.get());
+}
 
 TEST_F(Notifier, OnlyErrorsAndDropsReachAnEventThatWasHandedOut) {
     struct Case {

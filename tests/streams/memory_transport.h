@@ -201,6 +201,7 @@ public:
     }
 
     void set_connection(c_strm_sconn&) override {}
+    bool can_wait() const override { return true; }
 
 private:
     MemoryLink& link_;
@@ -230,7 +231,7 @@ public:
 
     void wake() override { ++wakes; }
     void log(const DebugLogClient*, std::string_view text) override { events.emplace_back(text); }
-    std::unique_ptr<c_strm_notifier> create_notifier(std::string&) override {
+    std::unique_ptr<c_strm_notifier> create_notifier(DebugLogClient*, std::string&) override {
         return std::make_unique<MemoryNotifier>(links.back());
     }
 };
@@ -270,7 +271,7 @@ public:
             std::make_unique<MemoryTransport>(context().pools.default_pool(), network_.links.emplace_back(),
                                               TransportAddress{protocol_, attempt.address});
         attempt.connection->set_name("found");
-        attempt.notifier = network_.create_notifier(attempt.error);
+        attempt.notifier = network_.create_notifier(attempt.log, attempt.error);
         return transport_result::ok;
     }
 

@@ -139,6 +139,7 @@ TEST(SteadyTraffic, AllocatesNothing) {
         void signal() override {}
         void conn_notifier(stream_indicator) override {}
         void set_connection(c_strm_sconn&) override {}
+        bool can_wait() const override { return false; }
     };
     MemoryStreams streams;
     c_strm_sconn& connection = *streams.client->link_manager().new_sconn(

@@ -12,7 +12,7 @@ transport_result network_port_refuse_params(const c_strm_pconn& port, ConnectAtt
 
 transport_result network_port_hand_over(const c_strm_pconn& port, std::unique_ptr<c_strm_conn> connection,
                                         ConnectAttempt& attempt) {
-    attempt.notifier = port.context().controller.create_notifier(attempt.error);
+    attempt.notifier = port.context().controller.create_notifier(attempt.log, attempt.error);
     if (!attempt.notifier) return transport_result::failed;
     attempt.connection = std::move(connection);
     return transport_result::ok;

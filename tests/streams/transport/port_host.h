@@ -63,7 +63,7 @@ public:
         if (log != nullptr) lines_.emplace_back(text.substr(0, text.find_first_of("\r\n")));
     }
 
-    std::unique_ptr<c_strm_notifier> create_notifier(std::string& error) override {
+    std::unique_ptr<c_strm_notifier> create_notifier(DebugLogClient*, std::string& error) override {
         error = notifier_error;
         return error.empty() ? std::make_unique<IdleNotifier>() : nullptr;
     }
@@ -79,6 +79,7 @@ private:
         void signal() override {}
         void conn_notifier(stream_indicator) override {}
         void set_connection(c_strm_sconn&) override {}
+        bool can_wait() const override { return false; }
     };
 
     static inline PortHost* current_ = nullptr;

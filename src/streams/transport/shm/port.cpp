@@ -74,7 +74,7 @@ transport_result shm_pconn::connect_to(std::string_view server_name, ConnectAtte
     if (!mailbox) return transport_result::failed;
 
     const Locked guard{lock_};
-    std::unique_ptr<c_strm_notifier> notifier = context().controller.create_notifier(attempt.error);
+    std::unique_ptr<c_strm_notifier> notifier = context().controller.create_notifier(attempt.log, attempt.error);
     if (!notifier) return transport_result::failed;
     std::optional<RegistrationSlot> slot = take_slot();
     if (!slot) return transport_result::failed;
