@@ -1,6 +1,8 @@
 // Transactions, settings and the other small requests on a connection.
 #include <windows.h>
 
+#include <optional>
+
 #include "support/session.h"
 
 namespace qv::test {
@@ -178,6 +180,34 @@ TEST(Disconnect, IgnoresTheServersStatusButNotTheShapeOfItsReply) {
         EXPECT_EQ(session.code(), code);
         session.expect_disconnected();
     }
+}
+
+// A disconnect that fails without a broken conversation keeps the name, but not the connection.
+TEST(Disconnect, ThatFailsOtherwiseLeavesANameThatTheNextOneJustRemoves) {
+    CheckedState* const heap = dll_checked_state();
+    const Items reply = Items{}.status({-306, "40001", varied_text(300), {"argument"}});
+    bool name_kept = false;
+    // The release DLL cannot be made to fail, so there only the last round is run.
+    for (int64_t passing = 0;; ++passing) {
+        SCOPED_TRACE(passing);
+        Session session;
+        std::optional<FailingAllocation> failing;
+        session.on_request([&](Conversation& server, const Incoming&) {
+            if (heap != nullptr) failing.emplace(*heap, passing);
+            server.answer(reply);
+        });
+        dbpp_disconnect(session, nullptr);
+        const bool failed = failing && failing->happened();
+        failing.reset();
+        name_kept |= session.code() == -876;
+
+        dbpp_disconnect(session, nullptr);
+        EXPECT_EQ(session.outcome(), "0 00000");
+        db_ping_server(session, 0, nullptr, nullptr);
+        EXPECT_EQ(session.outcome(), "-101 08003");
+        if (!failed) break;
+    }
+    EXPECT_EQ(name_kept, heap != nullptr);
 }
 
 TEST(Disconnect, DiscardsAnOutstandingPrefetch) {
