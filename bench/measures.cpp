@@ -1,0 +1,318 @@
+#include "measures.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "floors.h"
+#include "heap_use.h"
+#include "host_area.h"
+#include "partner.h"
+#include "qvlib.h"
+#include "replay_peer.h"
+#include "support/wire/tags.h"
+
+namespace qv::bench {
+namespace {
+
+namespace request = test::request;
+
+constexpr int round_trips = 1000;
+constexpr uint32_t fetches = 1'000'000 / rows_per_fetch;
+constexpr uint32_t few_fetches = 10'000 / rows_per_fetch;
+constexpr uint32_t pieces = long_value_size / piece_size;
+constexpr uint32_t long_header_size = 12;
+constexpr int16_t long_sqllen = INT16_MAX;
+constexpr uint16_t more_follows = 101;
+constexpr double kilobyte = 1024;
+
+using Clock = std::chrono::steady_clock;
+
+template <class Work>
+double milliseconds(Work&& work) {
+    const Clock::time_point start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Stops the run: a measure whose calls fail measures nothing.
+[[noreturn]] void give_up(const char* what, int32_t code = 0) {
+    std::fprintf(stderr, "qvbench: %s failed (SQLCODE %d)\n", what, code);
+    std::fflush(stderr);
+    ExitProcess(1);
+}
+
+// An SQLCA of its own, initialised, and connected when given a connection string.
+class Client {
+public:
+    explicit Client(const std::string& connection_string = {}) {
+        if (db_init(&sqlca) != 1 || sqlca.sqlcode != 0) give_up("db_init", sqlca.sqlcode);
+        if (!connection_string.empty() && !db_string_connect(&sqlca, connection_string.c_str()))
+            give_up("db_string_connect", sqlca.sqlcode);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    ~Client() { db_fini(&sqlca); }
+
+    operator SQLCA*() { return &sqlca; }
+
+    void expect(const char* what, int32_t code = 0) const {
+        if (sqlca.sqlcode != code) give_up(what, sqlca.sqlcode);
+    }
+
+    uint16_t prepare(const char* text) {
+        uint16_t statement = 0;
+        dbpp_prepare_describe(&sqlca, nullptr, nullptr, &statement, text, nullptr, nullptr, 0, 0);
+        expect("dbpp_prepare_describe");
+        return statement;
+    }
+
+    void open(const char* cursor, const char* text) {
+        const uint16_t statement = prepare(text);
+        dbpp_open(&sqlca, cursor, nullptr, nullptr, &statement, nullptr, 0, 0, 0);
+        expect("dbpp_open");
+    }
+
+    SQLCA sqlca{};
+};
+
+std::string tcp_connection(uint16_t port) {
+    return "UID=u;PWD=p;ENG=bench;IgnoreCache=YES;LINKS=tcpip(Host=127.0.0.1;Port=" + std::to_string(port) +
+           ";DoBroadcast=NONE;Verify=NO)";
+}
+
+std::string upper_case(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// The rows as the host variables take them: integer, double, text with its terminator.
+HostArea rows_area() {
+    return HostArea{{{QV_TYPE_INT32, 4, 4}, {QV_TYPE_DOUBLE, 8, 8}, {QV_TYPE_TEXT, text_length + 1, text_length + 1}},
+                    rows_per_fetch};
+}
+
+// The last row of every fetch is the same; a wrong one ends the run.
+void check_last_row(HostArea& area) {
+    const uint32_t last = (rows_per_fetch - 1) * row_columns;
+    int32_t number = 0;
+    double real = 0;
+    std::memcpy(&number, area.data(last), sizeof number);
+    std::memcpy(&real, area.data(last + 1), sizeof real);
+    const std::string text{reinterpret_cast<const char*>(area.data(last + 2))};
+    if (number != rows_per_fetch || real != rows_per_fetch * 0.5 ||
+        text != std::string(text_length, static_cast<char>('a' + rows_per_fetch % 26)) || area.indicator(last) != 0)
+        give_up("checking the fetched rows");
+}
+
+class Measures {
+public:
+    Measures(int runs, const std::function<void(const Result&)>& report) : runs_{runs}, report_{report} {}
+
+    void round_trips_over_tcp();
+    void round_trips_over_shared_memory();
+    void bulk_fetch_and_row_decode();
+    void long_value();
+    void many_objects();
+    void memory();
+
+private:
+    // The library first, so that its requests are there for the floor, then both by turns.
+    template <class Library, class Floor>
+    Result interleave(const char* name, double target, Library&& library, Floor&& floor) {
+        Result result{name, "ms", target, {}, {}};
+        library();
+        floor();
+        for (int run = 0; run < runs_; ++run) {
+            result.library.push_back(milliseconds(library));
+            result.floor.push_back(milliseconds(floor));
+        }
+        return result;
+    }
+
+    [[nodiscard]] ByteString captured(uint8_t kind) {
+        ByteString bytes = peer_.replayer().captured(kind);
+        if (bytes.empty()) give_up("capturing the library's request");
+        return bytes;
+    }
+
+    // One fetch after another of the rows cursor, each of rows_per_fetch rows.
+    static void fetch_rows(Client& client, HostArea& area, uint32_t count) {
+        for (uint32_t fetch = 0; fetch < count; ++fetch) {
+            dbpp_fetch_array(client, "rows", QV_FETCH_RELATIVE, 1, area, 0, QV_FETCH_NO_PREFETCH, rows_per_fetch);
+            client.expect("dbpp_fetch_array");
+            if (client.sqlca.sqlerrd[QV_DETAIL_ROW_COUNT] != rows_per_fetch) give_up("counting the fetched rows");
+        }
+        check_last_row(area);
+    }
+
+    int runs_;
+    const std::function<void(const Result&)>& report_;
+    ReplayPeer peer_;
+    Client client_{tcp_connection(peer_.port())};
+};
+
+void Measures::round_trips_over_tcp() {
+    const auto library = [&] {
+        for (int trip = 0; trip < round_trips; ++trip) {
+            db_ping_server(client_, 0, nullptr, nullptr);
+            client_.expect("db_ping_server");
+        }
+    };
+    db_ping_server(client_, 0, nullptr, nullptr);
+    SocketFloor floor{peer_.port()};
+    const ByteString ping = captured(request::ping);
+    report_(interleave("tcp_round_trip", 1.25, library, [&] {
+        for (int trip = 0; trip < round_trips; ++trip)
+            if (!floor.exchange(ping)) give_up("the TCP/IP floor");
+    }));
+}
+
+void Measures::round_trips_over_shared_memory() {
+    const std::string name = "qvbench" + std::to_string(GetCurrentProcessId());
+    const Partner partner{name};
+    if (!partner.ready()) give_up("starting the shared-memory partner");
+    Client client{"UID=u;PWD=p;IgnoreCache=YES;ENG=" + upper_case(name)};
+    EventFloor floor{name};
+    report_(interleave(
+        "shm_round_trip", 1.25,
+        [&] {
+            for (int trip = 0; trip < round_trips; ++trip) {
+                db_ping_server(client, 0, nullptr, nullptr);
+                client.expect("db_ping_server over shared memory");
+            }
+        },
+        [&] {
+            for (int trip = 0; trip < round_trips; ++trip)
+                if (!floor.exchange()) give_up("the event floor");
+        }));
+}
+
+// The items of the rows from memory into host variables, as plainly as it can be done: the floor of row_decode.
+class MinimalRowDecoder {
+public:
+    MinimalRowDecoder() : items_{row_items().bytes()} {}
+
+    void decode() {
+        uint32_t row = 0;
+        uint32_t column = 0;
+        for (size_t at = 0; at + 1 < items_.size(); at += size_t{1} + items_[at]) {
+            const uint8_t* data = &items_[at + 2];
+            const size_t length = items_[at] - size_t{1};
+            switch (items_[at + 1]) {
+                case test::value_tag::int32: std::memcpy(&numbers_[row], data, sizeof numbers_[row]); break;
+                case test::value_tag::float64: std::memcpy(&reals_[row], data, sizeof reals_[row]); break;
+                case test::value_tag::string:
+                    std::memcpy(texts_[row], data, std::min<size_t>(length, text_length));
+                    texts_[row][std::min<size_t>(length, text_length)] = '\0';
+                    break;
+                case test::tag::end_of_row: indicators_[row][column] = 0, ++row; continue;
+                default: break;
+            }
+            column = (column + 1) % row_columns;
+        }
+        if (row != rows_per_fetch || numbers_[row - 1] != rows_per_fetch) give_up("the minimal row decoder");
+    }
+
+private:
+    ByteString items_;
+    int32_t numbers_[rows_per_fetch]{};
+    double reals_[rows_per_fetch]{};
+    char texts_[rows_per_fetch][text_length + 1]{};
+    int16_t indicators_[rows_per_fetch][row_columns]{};
+};
+
+void Measures::bulk_fetch_and_row_decode() {
+    HostArea area = rows_area();
+    client_.open("rows", rows_text);
+    const auto library = [&] { fetch_rows(client_, area, fetches); };
+    library();
+    SocketFloor floor{peer_.port()};
+    const ByteString fetch = captured(request::fetch);
+    Result bulk = interleave("bulk_fetch", 1.5, library, [&] {
+        for (uint32_t trip = 0; trip < fetches; ++trip)
+            if (!floor.exchange(fetch)) give_up("the TCP/IP floor");
+    });
+    report_(bulk);
+
+    // What the library does beyond moving the bytes is the difference of each pair.
+    auto decoder = std::make_unique<MinimalRowDecoder>();
+    Result decode{"row_decode", "ms", 6, {}, {}};
+    for (int run = 0; run < runs_; ++run) {
+        decode.library.push_back(std::max(bulk.library[run] - bulk.floor[run], 0.0));
+        decode.floor.push_back(milliseconds([&] {
+            for (uint32_t trip = 0; trip < fetches; ++trip) decoder->decode();
+        }));
+    }
+    report_(decode);
+    dbpp_close(client_, "rows");
+}
+
+void Measures::long_value() {
+    HostArea piece{{{QV_TYPE_LONG_BINARY, long_header_size + piece_size, long_sqllen}}, 1};
+    std::memcpy(piece.data(0), &piece_size, sizeof piece_size);
+    client_.open("long", long_text);
+    dbpp_fetch(client_, "long", QV_FETCH_RELATIVE, 1, nullptr, 0, 0);
+    client_.expect("dbpp_fetch");
+    const auto library = [&] {
+        for (uint32_t index = 0; index < pieces; ++index) {
+            dbpp_get_data(client_, "long", 1, index * piece_size, piece, 0);
+            client_.expect("dbpp_get_data", more_follows);
+        }
+    };
+    library();
+    SocketFloor floor{peer_.port()};
+    const ByteString get_data = captured(request::get_data);
+    report_(interleave("long_value", 1.5, library, [&] {
+        for (uint32_t trip = 0; trip < pieces; ++trip)
+            if (!floor.exchange(get_data)) give_up("the TCP/IP floor");
+    }));
+    dbpp_close(client_, "long");
+}
+
+void Measures::many_objects() {}
+
+// The peak of what the heaps hold, looked at after every fetch.
+void Measures::memory() {
+    Client client{tcp_connection(peer_.port())};
+    HostArea area = rows_area();
+    const auto peak_while_fetching = [&](uint32_t count) {
+        client.open("rows", rows_text);
+        size_t peak = heap_bytes_in_use();
+        for (uint32_t fetch = 0; fetch < count; ++fetch) {
+            fetch_rows(client, area, 1);
+            peak = std::max(peak, heap_bytes_in_use());
+        }
+        dbpp_close(client, "rows");
+        client.expect("dbpp_close");
+        return static_cast<double>(peak) / kilobyte;
+    };
+    peak_while_fetching(few_fetches);
+    Result result{"memory", "KiB", 1.1, {}, {}};
+    for (int run = 0; run < runs_; ++run) {
+        result.library.push_back(peak_while_fetching(fetches));
+        result.floor.push_back(peak_while_fetching(few_fetches));
+    }
+    report_(result);
+}
+
+}  // namespace
+
+bool run_measures(int runs, const std::function<void(const Result&)>& report) {
+    Measures measures{runs, report};
+    measures.round_trips_over_tcp();
+    measures.round_trips_over_shared_memory();
+    measures.bulk_fetch_and_row_decode();
+    measures.long_value();
+    measures.many_objects();
+    measures.memory();
+    return true;
+}
+
+}  // namespace qv::bench

@@ -1,0 +1,103 @@
+#include "replay_peer.h"
+
+#include <string_view>
+
+#include "support/wire/tags.h"
+
+namespace qv::bench {
+namespace {
+
+namespace request = test::request;
+using test::Incoming;
+using test::Item;
+
+constexpr uint8_t nothing_captured = 0;
+
+bool is_query(const Item& item, const char* text) {
+    return std::string_view{item.data}.starts_with(text);
+}
+
+}  // namespace
+
+void Replayer::serve(std::unique_ptr<test::Link> link) {
+    test::Channel channel{std::move(link)};
+    std::shared_ptr<const Replies> replies;
+    {
+        const std::lock_guard guard{lock_};
+        replies = replies_;
+    }
+    for (Incoming incoming = channel.receive(); incoming.kind != Incoming::closed; incoming = channel.receive()) {
+        if (incoming.kind == Incoming::app_connect) {
+            Terms terms = Terms::decode(incoming.bytes).granted();
+            terms.flags &= ~Terms::compression;
+            channel.agree(terms);
+            replies = replies_for(terms);
+            continue;
+        }
+        if (incoming.kind != Incoming::message || !replies) break;
+        uint8_t kind = nothing_captured;
+        const ByteString& reply = reply_to(*replies, incoming, kind);
+        if (kind != nothing_captured) capture(kind, incoming);
+        if (!channel.link().send(reply)) break;
+    }
+    channel.link().close();
+}
+
+std::shared_ptr<const Replies> Replayer::replies_for(const Terms& terms) {
+    const std::lock_guard guard{lock_};
+    if (!replies_) replies_ = std::make_shared<const Replies>(terms);
+    return replies_;
+}
+
+// A fetch or get data may follow items that bind or move the cursor; otherwise the first item decides.
+const ByteString& Replayer::reply_to(const Replies& replies, const Incoming& request, uint8_t& kind) const {
+    const std::vector<Item> items = request.items();
+    for (const Item& item : items) {
+        if (item.tag == request::get_data) {
+            kind = item.tag;
+            return replies.piece;
+        }
+        if (item.tag != request::fetch) continue;
+        const bool moves_only = item.at<uint16_t>(8) == 0;
+        kind = moves_only ? nothing_captured : item.tag;
+        return moves_only ? replies.no_rows : replies.rows;
+    }
+    if (items.empty()) return replies.success;
+    const Item& first = items.front();
+    switch (first.tag) {
+        case request::login: return replies.login;
+        case request::ping: kind = first.tag; return replies.ping;
+        case request::prepare: return is_query(first, long_text) ? replies.prepared_long : replies.prepared_rows;
+        case request::open: return first.at<uint32_t>() == long_statement ? replies.opened_long : replies.opened_rows;
+        default: return replies.success;
+    }
+}
+
+void Replayer::capture(uint8_t kind, const Incoming& request) {
+    ByteString bytes;
+    for (const ByteString& packet : request.packets) bytes.insert(bytes.end(), packet.begin(), packet.end());
+    const std::lock_guard guard{lock_};
+    captured_[kind] = std::move(bytes);
+}
+
+ByteString Replayer::captured(uint8_t kind) {
+    const std::lock_guard guard{lock_};
+    return captured_[kind];
+}
+
+ReplayPeer::ReplayPeer() : acceptor_{[this] { accept_clients(); }} {}
+
+ReplayPeer::~ReplayPeer() {
+    listener_.close();
+    acceptor_.join();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void ReplayPeer::accept_clients() {
+    while (const std::optional<test::socket_handle> socket = listener_.accept()) {
+        threads_.emplace_back(
+            [this, socket = *socket] { replayer_.serve(std::make_unique<test::SocketLink>(socket)); });
+    }
+}
+
+}  // namespace qv::bench
