@@ -68,6 +68,22 @@ TEST_P(OverTls, RowsArriveAndNothingTravelsInTheClear) {
     }
 }
 
+// A long value spans many packets and TLS records either way, compressed or not.
+TEST_P(OverTls, LongValuesArriveWholeAlsoWhenCompressed) {
+    for (const char* more : {"", ";COMPRESS=YES"}) {
+        ASSERT_EQ(client.connect(encrypted(demands) + more), 0) << client.message();
+        Variables value{QV_TYPE_LONG_TEXT, 300000};
+        ASSERT_EQ(execute_once(client, "SELECT printf('%.*c', 250000, 'x') || 'end'", nullptr, value), 0)
+            << client.message();
+        EXPECT_EQ(value[0].bytes(), std::string(250000, 'x') + "end") << more;
+        Variables length{QV_TYPE_INT32};
+        ASSERT_EQ(execute_once(client, "SELECT length('" + std::string(100000, 'y') + "')", nullptr, length), 0)
+            << client.message();
+        EXPECT_EQ(length[0].number<int32_t>(), 100000) << more;
+        db_string_disconnect(client, nullptr);
+    }
+}
+
 TEST_P(OverTls, ACertificateThatIsNotTheDemandedOneEndsTheConnectBeforeTheLogin) {
     const std::string trusted = "trusted_certificates=" + peer_file("ca.pem");
     for (const std::string& options : {
