@@ -31,6 +31,12 @@ constexpr uint32_t long_header_size = 12;
 constexpr int16_t long_sqllen = INT16_MAX;
 constexpr uint16_t more_follows = 101;
 constexpr double kilobyte = 1024;
+constexpr int many_sqlcas = 1000;
+constexpr int many_statements = 10'000;
+constexpr int many_cursors = 1000;
+constexpr int cached_fetches = 100'000;
+// As many rows as a prefetch may bring, so that most fetches find their row waiting.
+constexpr const char* cached_prefetch = "PrefetchRows=1000";
 
 using Clock = std::chrono::steady_clock;
 
@@ -276,7 +282,43 @@ void Measures::long_value() {
     dbpp_close(client_, "long");
 }
 
-void Measures::many_objects() {}
+// Fetches of one row that the prefetch has brought already, on a connection of one SQLCA, statement and cursor, and
+// on one among many of each. Both connections refill their caches alike.
+void Measures::many_objects() {
+    const std::string connection = tcp_connection(peer_.port()) + ";" + cached_prefetch;
+    Client one{connection};
+    Client many{connection};
+    std::vector<std::unique_ptr<Client>> others;
+    for (int count = 1; count < many_sqlcas; ++count) others.push_back(std::make_unique<Client>());
+    std::vector<uint16_t> statements;
+    for (int count = 0; count < many_statements; ++count) statements.push_back(many.prepare(few_text));
+    for (int count = 0; count < many_cursors; ++count) {
+        const std::string name = "c" + std::to_string(count);
+        dbpp_declare(many, name.c_str(), nullptr, nullptr, &statements[count * many_statements / many_cursors], 0);
+        many.expect("dbpp_declare");
+    }
+    const uint16_t statement = one.prepare(few_text);
+    dbpp_declare(one, "c0", nullptr, nullptr, &statement, 0);
+    one.expect("dbpp_declare");
+
+    HostArea row{{{QV_TYPE_INT32, 4, 4}}, 1};
+    const auto fetch_from = [&](Client& client) {
+        const char* cursor = "c0";
+        dbpp_open(client, cursor, nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+        client.expect("dbpp_open");
+        for (int fetch = 0; fetch < cached_fetches; ++fetch) {
+            dbpp_fetch(client, cursor, QV_FETCH_RELATIVE, 1, row, 0, 0);
+            client.expect("dbpp_fetch");
+        }
+        int32_t number = 0;
+        std::memcpy(&number, row.data(0), sizeof number);
+        if (number != few_number) give_up("checking the cached rows");
+        dbpp_close(client, cursor);
+        client.expect("dbpp_close");
+    };
+    report_(interleave(
+        "many_objects", 1.5, [&] { fetch_from(many); }, [&] { fetch_from(one); }));
+}
 
 // The peak of what the heaps hold, looked at after every fetch.
 void Measures::memory() {

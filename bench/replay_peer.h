@@ -26,13 +26,16 @@ public:
     [[nodiscard]] ByteString captured(uint8_t kind);
 
 private:
-    const ByteString& reply_to(const Replies& replies, const test::Incoming& request, uint8_t& kind) const;
+    const ByteString& reply_to(const Replies& replies, const test::Incoming& request, uint8_t& kind);
+    const ByteString& few_rows(const Replies& replies, bool fetched, uint16_t prefetched);
     std::shared_ptr<const Replies> replies_for(const Terms& terms);
     void capture(uint8_t kind, const test::Incoming& request);
 
     std::mutex lock_;
     std::shared_ptr<const Replies> replies_;
     Captured captured_;
+    // Made when first asked for, which is before the clock runs.
+    std::map<std::pair<bool, uint16_t>, ByteString> few_rows_;
 };
 
 // Replays over TCP/IP, a thread for each connection.

@@ -57,6 +57,12 @@ Items prepared(uint32_t id) {
     return Items{}.number(tag::statement_details, uint16_t{0}, uint16_t{0}).number(tag::statement_id, id).success();
 }
 
+Items few_part(uint16_t rows) {
+    Items items;
+    for (uint16_t row = 0; row < rows; ++row) items.number(value_tag::int32, few_number).end_row();
+    return items.end().success();
+}
+
 }  // namespace
 
 Items row_items() {
@@ -70,13 +76,15 @@ Items row_items() {
     return items;
 }
 
-Replies::Replies(const Terms& terms) {
+Replies::Replies(const Terms& agreed) : terms{agreed} {
     Encoder encoder{terms};
     login = encoder.packets(Items{}.number(tag::connection_number, connection_number).success());
     ping = encoder.packets(Items{}.item(test::request::ping));
     success = encoder.packets(Items{}.success());
     prepared_rows = encoder.packets(prepared(rows_statement));
     prepared_long = encoder.packets(prepared(long_statement));
+    prepared_few = encoder.packets(prepared(few_statement));
+    opened_few = encoder.packets(opened(few_statement, 1));
     opened_rows = encoder.packets(opened(rows_statement, row_columns));
     opened_long = encoder.packets(opened(long_statement, 1));
     rows = encoder.packets(row_items().end().success());
@@ -90,6 +98,12 @@ Replies::Replies(const Terms& terms) {
         value.item(value_tag::long_binary, content);
     }
     piece = encoder.packets(value.end().success({{slot::rows, long_value_size}}));
+}
+
+ByteString Replies::few_rows(bool fetched, uint16_t prefetched) const {
+    Items reply = fetched ? few_part(1) : Items{};
+    if (prefetched > 0) reply.append(few_part(prefetched));
+    return Encoder{terms}.packets(reply);
 }
 
 }  // namespace qv::bench
