@@ -1,0 +1,75 @@
+// A link that breaks anywhere in the routine: after each packet, or in the middle of one.
+#include "common/relay.h"
+#include "common/routine.h"
+#include "support/client.h"
+#include "support/test_server.h"
+
+namespace qv::test {
+namespace {
+
+// The number of packets that have reached the relay when each step begins, and at the end.
+std::vector<size_t> packets_at_each_step(const TestServer& server) {
+    const Relay relay{server.port()};
+    Client client;
+    Routine routine{0};
+    std::vector<size_t> packets;
+    routine.run(client, server.login() + ";" + relay.links(), false,
+                [&](size_t) { packets.push_back(relay.packets()); });
+    EXPECT_EQ(routine.first_failure(), Routine::step_count()) << routine.summary();
+    return packets;
+}
+
+struct CutCase {
+    const char* name;
+    Relay::cut cut_kind;
+    // Of the packets up to the one that is cut, so many reach the other side whole.
+    size_t whole_packets_before;
+
+    friend void PrintTo(const CutCase& cut, std::ostream* out) { *out << cut.name; }
+};
+
+class CutLink : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutLink, EndsEveryCallWithACodeAndNeverBringsAWrongRow) {
+    const TestServer server;
+    const std::vector<size_t> packets = packets_at_each_step(server);
+    const size_t total = packets.back();
+    ASSERT_GT(total, Routine::step_count());
+    int round = 0;
+    for (size_t cut = 0; cut < total; ++cut) {
+        SCOPED_TRACE("cut at packet " + std::to_string(cut));
+        const Relay relay{server.port(), {.packet = cut, .cut_kind = GetParam().cut_kind}};
+        Client client;
+        Routine routine{++round};
+        routine.run(client, server.login() + ";" + relay.links());
+        const size_t whole = cut + GetParam().whole_packets_before;
+        for (size_t step = 0; step < Routine::step_count(); ++step) {
+            const int32_t code = routine.codes()[step];
+            const size_t begin = packets[step];
+            const size_t end = packets[step + 1];
+            // A link that ends right behind a step's last packet may be found closed before that packet is read.
+            const bool any = begin == end || Routine::may_fail_quietly(step) || (end <= whole && end == cut + 1);
+            if (any) {
+                EXPECT_TRUE(code == Routine::expected_code(step) || is_link_failure(code))
+                    << step << ": " << routine.summary();
+            } else if (end <= whole) {
+                EXPECT_EQ(code, Routine::expected_code(step)) << step << ": " << routine.summary();
+            } else {
+                EXPECT_TRUE(is_link_failure(code)) << step << ": " << routine.summary();
+            }
+        }
+        EXPECT_TRUE(routine.rows_are_right()) << routine.summary();
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
+const CutCase cut_cases[] = {
+    {"After", Relay::cut::after, 1},
+    {"Inside", Relay::cut::inside, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Packet, CutLink, testing::ValuesIn(cut_cases),
+                         [](const testing::TestParamInfo<CutCase>& info) { return std::string{info.param.name}; });
+
+}  // namespace
+}  // namespace qv::test
