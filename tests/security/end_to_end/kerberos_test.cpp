@@ -1,5 +1,5 @@
-// Kerberos logins with tickets of the run's own realm, through the GSS-API bridge and through the system's SSPI, to a
-// test server that checks them with its keytab.
+// Kerberos logins with tickets of the run's own realm, through the GSS-API bridge, to a test server that checks them
+// with its keytab. The other route, through the system's interface, has a program of its own in sspi_kdc/.
 #include <gmock/gmock.h>
 
 #include <string>
