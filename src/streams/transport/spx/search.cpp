@@ -187,7 +187,9 @@ Bytes Searcher::read_answer(const c_net_socket& socket, ReplyBuffer& buffer) con
         if (socket.wait_readable(options_.timeout_seconds()).readable == nullptr) return {};
         const c_net_socket::Count count = socket.recv(MutableBytes{buffer}.subspan(total));
         if (!count || *count == 0) {
-            log_.write(msg::spx_call_failed, "recv()", count ? 0 : socket.last_error());
+            // An answer too long for the room is no answer of a server, and not worth a line.
+            const uint32_t error = count ? 0 : socket.last_error();
+            if (error != WSAEMSGSIZE) log_.write(msg::spx_call_failed, "recv()", error);
             return {};
         }
         total += *count;

@@ -91,9 +91,11 @@ std::optional<IpxAddress> SpxSocketLayer::look_up_in_bindery(std::string service
                                            answer.data(), &size, nullptr, nullptr);
     log.write(msg::spx_bindery_addresses, count);
 
+    // The record says how long its address is; a short one leaves the rest of the address zero.
     const SOCKET_ADDRESS& remote = answer.front().RemoteAddr;
-    if (count < 1 || remote.lpSockaddr == nullptr) return std::nullopt;
-    return ipx_from_sockaddr({reinterpret_cast<const uint8_t*>(remote.lpSockaddr), sizeof(SOCKADDR_IPX)});
+    if (count < 1 || remote.lpSockaddr == nullptr || remote.iSockaddrLength <= 0) return std::nullopt;
+    const size_t length = std::min<size_t>(remote.iSockaddrLength, sizeof(SOCKADDR_IPX));
+    return ipx_from_sockaddr({reinterpret_cast<const uint8_t*>(remote.lpSockaddr), length});
 }
 
 }  // namespace qv

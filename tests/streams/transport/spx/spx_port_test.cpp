@@ -5,10 +5,12 @@
 #include <thread>
 
 #include "streams/packet.h"
+#include "streams/transport/discovery/discovery_packet.h"
 #include "streams/transport/discovery/server_list.h"
 #include "streams/transport/port_host.h"
 #include "streams/transport/spx/port.h"
 #include "support/environment.h"
+#include "support/wire/discovery.h"
 #include "support/wire/sockets.h"
 #include "utils/checked.h"
 #include "utils/os/thread.h"
@@ -268,6 +270,31 @@ TEST_F(SpxPort, AnUnansweredSearchFindsNothingAndKeepsNoSocket) {
     test::set_environment("QV_SPX_PEER_PORT", "1");
     EXPECT_EQ(connect("DoBroadcast=NONE;Host=" + node_of(1)), transport_result::not_found);
     EXPECT_THAT(sent_datagrams(), SizeIs(1));
+}
+
+TEST_F(SpxPort, WithoutBroadcastsTheHostIsAskedForItsNameOverTheConnection) {
+    start();
+    ByteString too_long = hex("18 00 03E8");
+    too_long.resize(1000);
+    const std::pair<ByteString, transport_result> cases[] = {
+        {test::listing_reply({.name = "SRV"}), transport_result::ok},
+        {test::listing_reply({.name = "other"}), transport_result::not_found},
+        {too_long, transport_result::not_found},
+    };
+    for (const auto& [answer, result] : cases) {
+        std::thread server{[this, answer] {
+            test::SocketLink link{listener.accept().value(), 30};
+            EXPECT_EQ(link.receive(), c_strm_bcast_pkt::tds_request("srv").write());
+            link.send(answer);
+            std::ignore = link.receive();
+        }};
+        EXPECT_EQ(connect("DoBroadcast=NONE;Host=1:2:3:4:5:6/0:0:0:1"), result) << test::to_hex(answer);
+        EXPECT_EQ(attempt.connection != nullptr, result == transport_result::ok);
+        attempt = {};
+        server.join();
+    }
+    EXPECT_EQ(host.count(msg::spx_call_failed, "recv()", uint32_t{WSAEMSGSIZE}), 0U);
+    EXPECT_THAT(sent_datagrams(), SizeIs(0));
 }
 
 TEST_F(SpxPort, ARememberedAddressIsProbedFirstWhenNothingFollowsIt) {
