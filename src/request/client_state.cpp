@@ -6,7 +6,7 @@
 #include "parameters/conn_parms.h"
 #include "streams/client.h"
 #include "utils/message_ids.h"
-#include "utils/strings.h"
+#include "utils/value_words.h"
 
 namespace qv {
 namespace {
@@ -19,7 +19,7 @@ constexpr int64_t kilobyte = 1024;
 constexpr int64_t largest_buffer_from_kilobytes = 0x80'0000;
 
 bool has_size_suffix(std::string_view number) {
-    return !number.empty() && std::string_view{"kmg"}.find(ascii_lower(number.back())) != std::string_view::npos;
+    return !number.empty() && size_suffix_shift(number.back()).has_value();
 }
 
 int32_t normalise_prefetch_buffer(a_conn_parm_set& parms, const DebugLogClient* log) {

@@ -55,14 +55,19 @@ std::optional<bool> bool_word_parse(const char* text, word_match match) {
     return text != nullptr ? bool_word_parse(std::string_view{text}, match) : std::nullopt;
 }
 
+std::optional<size_t> size_suffix_shift(char suffix) {
+    const size_t rank = size_suffixes.find(ascii_lower(suffix));
+    return rank != std::string_view::npos ? std::optional{(rank + 1) * bits_per_suffix} : std::nullopt;
+}
+
 std::optional<ParsedNumber> number_parse(std::string_view text, NumberSyntax syntax) {
     const ParsedNumber number = read_digits(trim_leading_blanks(text));
     if (number.rest.empty()) return number;
 
     const char suffix = ascii_lower(number.rest.front());
     const std::string_view after_suffix = number.rest.substr(1);
-    if (const size_t rank = size_suffixes.find(suffix); syntax.suffixes && rank != std::string_view::npos) {
-        return ParsedNumber{.value = number.value << ((rank + 1) * bits_per_suffix), .rest = after_suffix};
+    if (const std::optional<size_t> shift = size_suffix_shift(suffix); syntax.suffixes && shift) {
+        return ParsedNumber{.value = number.value << *shift, .rest = after_suffix};
     }
     if (syntax.total != 0 && (suffix == 'p' || suffix == '%')) {
         if (number.value > whole_percentage) return std::nullopt;

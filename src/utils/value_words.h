@@ -18,6 +18,10 @@ enum class word_match : uint8_t { prefix, whole };
 [[nodiscard]] std::optional<bool> bool_word_parse(std::string_view text, word_match match = word_match::whole);
 [[nodiscard]] std::optional<bool> bool_word_parse(const char* text, word_match match = word_match::whole);
 
+// The power of two that a size suffix multiplies by: 10, 20 or 30 for k, m or g in either case; nothing for any other
+// character.
+[[nodiscard]] std::optional<size_t> size_suffix_shift(char suffix);
+
 // What `number_parse` accepts beyond plain digits.
 struct NumberSyntax {
     // When not 0, a trailing "p" or "%" gives that percentage of this total.

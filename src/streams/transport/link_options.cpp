@@ -34,15 +34,10 @@ std::optional<uint32_t> parse_number(std::string_view text, uint32_t max) {
 }
 
 std::optional<uint32_t> parse_size(std::string_view text) {
-    constexpr std::string_view suffixes = "kmg";
-    constexpr size_t bits_per_suffix = 10;
-
     const std::optional<uint32_t> number = take_number(text, UINT32_MAX);
-    size_t shift = 0;
-    if (const size_t suffix = text.empty() ? npos : suffixes.find(ascii_lower(text.front())); suffix != npos) {
-        shift = (suffix + 1) * bits_per_suffix;
-        text.remove_prefix(1);
-    }
+    const std::optional<size_t> suffix_shift = text.empty() ? std::nullopt : size_suffix_shift(text.front());
+    if (suffix_shift) text.remove_prefix(1);
+    const size_t shift = suffix_shift.value_or(0);
     if (!number || *number > UINT32_MAX >> shift || !is_all_blank(text)) return std::nullopt;
     return *number << shift;
 }
