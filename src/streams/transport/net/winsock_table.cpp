@@ -45,7 +45,8 @@ void load_ip_helper(c_net_winsock_table& table) {
 bool start_library(c_net_winsock_table& table, WORD wanted_version) {
     WSADATA granted{};
     if (table.WSAStartup(wanted_version, &granted) != 0) return false;
-    table.version = static_cast<uint8_t>(LOBYTE(granted.wVersion) * 10 + HIBYTE(granted.wVersion));
+    table.version = static_cast<uint8_t>(LOBYTE(granted.wVersion) * c_net_winsock_table::major_version_unit +
+                                         HIBYTE(granted.wVersion));
     return true;
 }
 

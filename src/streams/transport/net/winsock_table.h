@@ -17,7 +17,9 @@ namespace qv {
 
 // Entries that the loaded library lacks are null. Between load and unload the table is only read.
 struct c_net_winsock_table {
-    static constexpr uint8_t first_overlapped_version = 20;
+    // A version is its major number times this plus its minor number: 22 stands for 2.2.
+    static constexpr uint8_t major_version_unit = 10;
+    static constexpr uint8_t first_overlapped_version = 2 * major_version_unit;
 
     [[nodiscard]] bool loaded() const { return socket_library != nullptr; }
     [[nodiscard]] bool overlapped() const { return version >= first_overlapped_version; }
@@ -78,7 +80,7 @@ struct c_net_winsock_table {
     decltype(&::GetIfTable) GetIfTable = nullptr;
     decltype(&::GetAdaptersAddresses) GetAdaptersAddresses = nullptr;
 
-    // As granted at start-up: 22 stands for 2.2.
+    // As granted at start-up.
     uint8_t version = 0;
     bool have_ipv6 = false;
 

@@ -23,7 +23,8 @@ const char* socket_library_for(const TcpOptions& options) {
 }
 
 std::string version_text(uint8_t version) {
-    return std::to_string(version / 10) + '.' + std::to_string(version % 10);
+    constexpr uint8_t unit = c_net_winsock_table::major_version_unit;
+    return std::to_string(version / unit) + '.' + std::to_string(version % unit);
 }
 
 std::vector<c_net_addr> interface_addresses(const PortLog& log) {
