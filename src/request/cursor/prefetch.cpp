@@ -16,9 +16,13 @@ constexpr int64_t max_prefetch_rows = 1000;
 // Row counts and the position delta have 16 bits.
 constexpr int64_t row_count_limit = std::numeric_limits<uint16_t>::max();
 
+int half_a_prefetch(const c_client_connection& connection) {
+    return connection.prefetch_rows / 2;
+}
+
 // While more than half a prefetch is at hand or on its way, the next one can wait.
 bool well_stocked(const c_client_connection& connection, const a_cursor_state& cursor) {
-    const int half = connection.prefetch_rows / 2;
+    const int half = half_a_prefetch(connection);
     return cached_row_count(cursor) > half ||
            (cursor.flags.has(cursor_flag::prefetch_was_full) && cursor.rows_requested - cursor.rows_received > half);
 }
@@ -147,7 +151,7 @@ worker_result i_cs_Prefetch(c_client_connection& connection, a_request_status& s
         if (cursor.flags.has(cursor_flag::first_prefetch_pending)) return worker_result::ok;
         if (SQLPresReplyPending(connection.stream()) != reply_state::yes) return worker_result::ok;
         const worker_result read = prefetch_read_reply(connection, cursor, status);
-        if (read != worker_result::ok || cached_row_count(cursor) > connection.prefetch_rows / 2) return read;
+        if (read != worker_result::ok || cached_row_count(cursor) > half_a_prefetch(connection)) return read;
     } else if (cursor.rows_requested != 0) {
         cursor.flags.clear(cursor_flag::first_prefetch_pending);
     }
