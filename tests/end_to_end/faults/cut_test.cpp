@@ -1,6 +1,6 @@
 // A link that breaks anywhere in the routine: after each packet, or in the middle of one.
-#include "common/relay.h"
-#include "common/routine.h"
+#include "end_to_end/faults/common/relay.h"
+#include "end_to_end/faults/common/routine.h"
 #include "support/client.h"
 #include "support/test_server.h"
 

@@ -2,8 +2,8 @@
 // its way.
 #include <atomic>
 
-#include "common/relay.h"
-#include "common/routine.h"
+#include "end_to_end/faults/common/relay.h"
+#include "end_to_end/faults/common/routine.h"
 #include "support/client.h"
 #include "support/test_server.h"
 
