@@ -5,7 +5,9 @@
  * where packets go:
  *   QV_SPX_PEER_PORT       every SPX connection goes to this TCP port of 127.0.0.1, whichever node it names;
  *   QV_SPX_DISCOVERY_PORT  broadcasts go to this UDP port of 127.0.0.1; without it they go nowhere;
- *   QV_SPX_RECORD          the calls that open sockets, connect and send datagrams are appended to this file.
+ *   QV_SPX_RECORD          the calls that open sockets, connect and send datagrams are appended to this file;
+ *   QV_SPX_SEND_STEP       a non-blocking SPX send takes at most this many bytes, and the send after it would block;
+ *   QV_SPX_WRITE_EVENTS    with 1, a send that would block is followed by the write event of a socket that has room.
  * A datagram to a node goes to the UDP port that the node holds, and a datagram's sender is told as such a node.
  *
  * SPX keeps the boundaries of messages and TCP does not, so a receive on an SPX socket gives exactly one transport
@@ -30,6 +32,9 @@ struct tracked {
     SOCKET socket;
     enum kind kind;
     int non_blocking;
+    int refuse_next_send;
+    HWND window; /* of WSAAsyncSelect; none while no events are wanted */
+    u_int message;
 };
 
 static CRITICAL_SECTION lock;
@@ -46,7 +51,7 @@ static void track(SOCKET socket, enum kind kind) {
     EnterCriticalSection(&lock);
     for (int i = 0; i < MAX_SOCKETS; ++i) {
         if (sockets[i].kind == unknown) {
-            sockets[i] = (struct tracked){socket, kind, 0};
+            sockets[i] = (struct tracked){socket, kind, 0, 0, NULL, 0};
             break;
         }
     }
@@ -67,13 +72,6 @@ static int is_non_blocking(SOCKET socket) {
     const int non_blocking = entry != NULL && entry->non_blocking;
     LeaveCriticalSection(&lock);
     return non_blocking;
-}
-
-static void set_non_blocking(SOCKET socket, int non_blocking) {
-    EnterCriticalSection(&lock);
-    struct tracked* entry = find(socket);
-    if (entry != NULL) entry->non_blocking = non_blocking;
-    LeaveCriticalSection(&lock);
 }
 
 /* The process's own environment, which a test may change after the start. */
@@ -244,14 +242,52 @@ int WSAAPI fake_recv(SOCKET socket, char* data, int length, int flags) {
     return recv(socket, data, length, flags);
 }
 
+/* As Windows does, a socket whose events go to a window cannot be made blocking. */
 int WSAAPI fake_ioctlsocket(SOCKET socket, long command, u_long* argument) {
-    if (command == (long)FIONBIO && argument != NULL) set_non_blocking(socket, *argument != 0);
+    if (command == (long)FIONBIO && argument != NULL) {
+        EnterCriticalSection(&lock);
+        struct tracked* entry = find(socket);
+        const int refused = entry != NULL && entry->window != NULL && *argument == 0;
+        if (entry != NULL && !refused) entry->non_blocking = *argument != 0;
+        LeaveCriticalSection(&lock);
+        if (refused) return fail(WSAEINVAL);
+    }
     return ioctlsocket(socket, command, argument);
 }
 
 int WSAAPI fake_WSAAsyncSelect(SOCKET socket, HWND window, u_int message, long events) {
-    if (events != 0) set_non_blocking(socket, 1);
+    EnterCriticalSection(&lock);
+    struct tracked* entry = find(socket);
+    if (entry != NULL) {
+        entry->non_blocking = 1;
+        entry->window = events != 0 ? window : NULL;
+        entry->message = message;
+    }
+    LeaveCriticalSection(&lock);
     return WSAAsyncSelect(socket, window, message, events);
+}
+
+/* In steps, when the test asks for them. */
+int WSAAPI fake_send(SOCKET socket, const char* data, int length, int flags) {
+    const int step = port_from_environment("QV_SPX_SEND_STEP");
+    if (step == 0 || kind_of(socket) != spx_stream) return send(socket, data, length, flags);
+
+    EnterCriticalSection(&lock);
+    struct tracked* entry = find(socket);
+    const int stepping = entry != NULL && entry->non_blocking;
+    const int refused = stepping && entry->refuse_next_send;
+    if (stepping) entry->refuse_next_send = !refused && length > step;
+    const HWND window = entry != NULL ? entry->window : NULL;
+    const u_int message = entry != NULL ? entry->message : 0;
+    LeaveCriticalSection(&lock);
+
+    if (refused) {
+        if (window != NULL && port_from_environment("QV_SPX_WRITE_EVENTS") == 1) {
+            PostMessageA(window, message, (WPARAM)socket, WSAMAKESELECTREPLY(FD_WRITE, 0));
+        }
+        return fail(WSAEWOULDBLOCK);
+    }
+    return send(socket, data, stepping && length > step ? step : length, flags);
 }
 
 /* No bindery answers here. */

@@ -242,6 +242,39 @@ TEST_F(SpxPort, CarriesWholePacketsBothWays) {
     EXPECT_EQ(owner.packets(sent.size() + 1).back(), opening);
 }
 
+// The socket library takes 100 bytes at a time, and refuses the send after a partial one.
+class SpxPortInSteps : public SpxPort {
+protected:
+    SpxPortInSteps() { test::set_environment("QV_SPX_SEND_STEP", "100"); }
+
+    const ByteString bytes = [] {
+        ByteString packet(300, 7);
+        packet[0] = to_underlying(packet_type::data);
+        strm_pkt_set_length(packet.data(), packet.data() + packet.size());
+        return packet;
+    }();
+};
+
+TEST_F(SpxPortInSteps, WriteEventsFinishAPacketThatTheSocketTookInPart) {
+    test::set_environment("QV_SPX_WRITE_EVENTS", "1");
+    open();
+    PacketBuffer packet = packet_of(bytes);
+    EXPECT_EQ(attempt.connection->put(packet), transport_result::pending);
+    EXPECT_FALSE(packet) << "the connection keeps it until it is sent";
+    EXPECT_EQ(peer->receive(), bytes);
+    EXPECT_TRUE(test::eventually([this] { return owner.completed_puts == 1; }));
+}
+
+TEST_F(SpxPortInSteps, ACloseSendsThePendingRestBeforeTheShutdown) {
+    open();
+    PacketBuffer packet = packet_of(bytes);
+    EXPECT_EQ(attempt.connection->put(packet), transport_result::pending);
+    attempt.connection->close();
+    EXPECT_EQ(peer->receive(), bytes);
+    EXPECT_EQ(peer->receive(), std::nullopt);
+    EXPECT_EQ(owner.completed_puts, 1);
+}
+
 TEST_F(SpxPort, ThePeersCloseIsReported) {
     open();
     attempt.connection->receive();
