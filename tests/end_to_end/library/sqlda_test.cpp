@@ -11,6 +11,11 @@ namespace {
 
 using namespace std::string_literals;
 
+// A bit of sqltype that is no part of the type, which the library keeps as it is.
+constexpr int16_t outside_type_mask = 0x400;
+// A sqltype that names no host type.
+constexpr int16_t unknown_type = 998;
+
 class Sqlda : public testing::Test {
 protected:
     static std::span<a_sqlvar> variables(SQLDA* sqlda) { return {&sqlda->sqlvar[0], static_cast<size_t>(sqlda->sqln)}; }
@@ -54,25 +59,26 @@ TEST_F(Sqlda, EachTypeHasItsSizesAndIsFilledAccordingly) {
         uint16_t filled_length, prefix;
     };
     const Case cases[] = {
-        {384, 10, 11, 11, 384, 11, 0},
-        {390, 0, 16, 50, 390, 0, 0},
-        {449, 10, 13, 11, 449, 13, 10},
-        {452, 10, 10, 11, 452, 10, 0},
-        {452, 0, 0, 1, 452, 0, 0},
-        {0x400 | 457, 10, 23, 11, 0x400 | 449, 10, 0},
-        {460, 32767, 32768, 32767, 460, 32767, 0},
-        {484, 0x020F, 8, 18, 484, 0x020F, 0},
-        {490, 1, 1, 10, 490, 1, 1},
-        {492, 0x020F, 10, 18, 492, 0x020F, 0},
-        {496, 0, 4, 12, 496, 0, 0},
-        {524, 32767, 32770, 32767, 524, 32770, 32767},
-        {528, 10, 23, 11, 524, 10, 0},
-        {600, 10, 11, 10, 600, 10, 0},
-        {628, 10, 12, 11, 628, 12, 0},
-        {628, 32767, 32769, 32767, 628, 32766, 0},
-        {636, 10, 14, 11, 636, 14, 10},
-        {640, 10, 24, 11, 636, 10, 0},
-        {998, 5, 10, 10, 998, 5, 0},
+        {QV_TYPE_DATE_TEXT, 10, 11, 11, QV_TYPE_DATE_TEXT, 11, 0},
+        {QV_TYPE_TIMESTAMP_RECORD, 0, 16, 50, QV_TYPE_TIMESTAMP_RECORD, 0, 0},
+        {QV_TYPE_COUNTED_TEXT | QV_TYPE_NULLABLE, 10, 13, 11, QV_TYPE_COUNTED_TEXT | QV_TYPE_NULLABLE, 13, 10},
+        {QV_TYPE_PADDED_TEXT, 10, 10, 11, QV_TYPE_PADDED_TEXT, 10, 0},
+        {QV_TYPE_PADDED_TEXT, 0, 0, 1, QV_TYPE_PADDED_TEXT, 0, 0},
+        {outside_type_mask | QV_TYPE_LONG_TEXT | QV_TYPE_NULLABLE, 10, 23, 11,
+         outside_type_mask | QV_TYPE_COUNTED_TEXT | QV_TYPE_NULLABLE, 10, 0},
+        {QV_TYPE_TEXT, 32767, 32768, 32767, QV_TYPE_TEXT, 32767, 0},
+        {QV_TYPE_DECIMAL, 0x020F, 8, 18, QV_TYPE_DECIMAL, 0x020F, 0},
+        {QV_TYPE_RAW, 1, 1, 10, QV_TYPE_RAW, 1, 1},
+        {QV_TYPE_PREFIXED_DECIMAL, 0x020F, 10, 18, QV_TYPE_PREFIXED_DECIMAL, 0x020F, 0},
+        {QV_TYPE_INT32, 0, 4, 12, QV_TYPE_INT32, 0, 0},
+        {QV_TYPE_COUNTED_BINARY, 32767, 32770, 32767, QV_TYPE_COUNTED_BINARY, 32770, 32767},
+        {QV_TYPE_LONG_BINARY, 10, 23, 11, QV_TYPE_COUNTED_BINARY, 10, 0},
+        {QV_TYPE_VARIABLE, 10, 11, 10, QV_TYPE_VARIABLE, 10, 0},
+        {QV_TYPE_NTEXT, 10, 12, 11, QV_TYPE_NTEXT, 12, 0},
+        {QV_TYPE_NTEXT, 32767, 32769, 32767, QV_TYPE_NTEXT, 32766, 0},
+        {QV_TYPE_COUNTED_NTEXT, 10, 14, 11, QV_TYPE_COUNTED_NTEXT, 14, 10},
+        {QV_TYPE_LONG_NTEXT, 10, 24, 11, QV_TYPE_COUNTED_NTEXT, 10, 0},
+        {unknown_type, 5, 10, 10, unknown_type, 5, 0},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(testing::Message{} << each.type << " of length " << each.length);
@@ -92,12 +98,12 @@ TEST_F(Sqlda, EachTypeHasItsSizesAndIsFilledAccordingly) {
 
 TEST_F(Sqlda, FillingAsTextUsesTheDisplayLengthUpToTheMaximum) {
     SQLDA* sqlda = make(QV_TYPE_PADDED_TEXT, 100, 2);
-    sqlda->sqlvar[0].sqltype = 0x400 | QV_TYPE_INT32 | QV_TYPE_NULLABLE;
+    sqlda->sqlvar[0].sqltype = outside_type_mask | QV_TYPE_INT32 | QV_TYPE_NULLABLE;
     sqlda->sqld = 5;  // as a describe leaves it when there are more columns than variables
     ASSERT_EQ(fill_s_sqlda(sqlda, 20), sqlda);
-    EXPECT_EQ(variables(sqlda)[0].sqltype, 461);
+    EXPECT_EQ(variables(sqlda)[0].sqltype, QV_TYPE_TEXT | QV_TYPE_NULLABLE);
     EXPECT_EQ(variables(sqlda)[0].sqllen, 12);
-    EXPECT_EQ(variables(sqlda)[1].sqltype, 460);
+    EXPECT_EQ(variables(sqlda)[1].sqltype, QV_TYPE_TEXT);
     EXPECT_EQ(variables(sqlda)[1].sqllen, 20);
     free_filled_sqlda(sqlda);
 }
@@ -149,7 +155,7 @@ protected:
 };
 
 TEST_F(Descriptor, FieldsAreSetAndReadWithoutTouchingEachOther) {
-    variable.sqltype = 0x400 | QV_TYPE_TEXT | QV_TYPE_NULLABLE;
+    variable.sqltype = outside_type_mask | QV_TYPE_TEXT | QV_TYPE_NULLABLE;
     EXPECT_EQ(get(QV_FIELD_DATA_LENGTH), 0);
     set(QV_FIELD_TYPE, QV_TYPE_DECIMAL);
     set(QV_FIELD_SCALE, 10);
@@ -162,8 +168,8 @@ TEST_F(Descriptor, FieldsAreSetAndReadWithoutTouchingEachOther) {
 
     std::vector<int32_t> fields;
     for (uint32_t field = 0; field <= 7; ++field) fields.push_back(get(field));
-    EXPECT_THAT(fields, testing::ElementsAre(484, 0x020F, 0x020F, 15, 2, 1, -1, 0));
-    EXPECT_EQ(variable.sqltype, 0x400 | 485);
+    EXPECT_THAT(fields, testing::ElementsAre(QV_TYPE_DECIMAL, 0x020F, 0x020F, 15, 2, 1, -1, 0));
+    EXPECT_EQ(variable.sqltype, outside_type_mask | QV_TYPE_DECIMAL | QV_TYPE_NULLABLE);
     check_descriptor_null_value(&sqlca, descriptor, 1);
     EXPECT_EQ(take_outcome(), "-181 22002");
 }
@@ -257,19 +263,19 @@ std::string room_for(const CopyCase& each) {
 
 TEST_F(Descriptor, GettingDataFitsItToTheBuffer) {
     CopyCase cases[] = {
-        {460, "ABCDEFGHI", "ABCD\0"s, 101},
-        {460, "ABCDEFGHI", "ABCDEFGHI\0  "s, 0},
-        {460, "AB", "AB\0"s, 0},
-        {460, "A", "", 101},
-        {384, "1-2", "1-2\0"s, 0},
-        {448, counted(7, "abcdefg"), counted(3, "abc"), 101},
-        {448, counted(1, "ab"), counted(1, "a\0?"s), 0},
-        {448, counted(1, "a"), counted(0, ""), 101},
-        {448, counted(1, "a"), "\1", 101},
-        {524, counted(1, "ab"), counted(1, "a??"), 0},
-        {452, "abc", "ab", 101},
-        {452, "abc", "abc  ", 0},
-        {496, "1234", "1234", 0},
+        {QV_TYPE_TEXT, "ABCDEFGHI", "ABCD\0"s, 101},
+        {QV_TYPE_TEXT, "ABCDEFGHI", "ABCDEFGHI\0  "s, 0},
+        {QV_TYPE_TEXT, "AB", "AB\0"s, 0},
+        {QV_TYPE_TEXT, "A", "", 101},
+        {QV_TYPE_DATE_TEXT, "1-2", "1-2\0"s, 0},
+        {QV_TYPE_COUNTED_TEXT, counted(7, "abcdefg"), counted(3, "abc"), 101},
+        {QV_TYPE_COUNTED_TEXT, counted(1, "ab"), counted(1, "a\0?"s), 0},
+        {QV_TYPE_COUNTED_TEXT, counted(1, "a"), counted(0, ""), 101},
+        {QV_TYPE_COUNTED_TEXT, counted(1, "a"), "\1", 101},
+        {QV_TYPE_COUNTED_BINARY, counted(1, "ab"), counted(1, "a??"), 0},
+        {QV_TYPE_PADDED_TEXT, "abc", "ab", 101},
+        {QV_TYPE_PADDED_TEXT, "abc", "abc  ", 0},
+        {QV_TYPE_INT32, "1234", "1234", 0},
     };
     for (CopyCase& each : cases) {
         SCOPED_TRACE(&each - cases);
@@ -287,20 +293,20 @@ TEST_F(Descriptor, GettingDataFitsItToTheBuffer) {
 
 TEST_F(Descriptor, SettingDataFitsItToTheVariable) {
     const CopyCase cases[] = {
-        {460, "ABCDE", "ABC\0"s, 101},
-        {460, "AB", "AB\0 "s, 0},
-        {460, "", "", 101},
-        {448, counted(5, "abcde"), counted(3, "abc\0"s), 101},
-        {448, counted(2, "ab"), counted(2, "ab"), 0},
-        {448, counted(2, "abc"), counted(2, "ab\0?"s), 0},
-        {448, counted(1, "a"), counted(0, ""), 101},
-        {448, counted(1, "a"), "\0"s, 101},
-        {448, "", "???", 0},
-        {524, counted(5, "abcde"), counted(4, "abcd"), 101},
-        {524, counted(1, "a"), counted(1, "a?"), 0},
-        {632, "abc", "ab", 101},
-        {632, "abc", "abc ", 0},
-        {500, "12", "12", 0},
+        {QV_TYPE_TEXT, "ABCDE", "ABC\0"s, 101},
+        {QV_TYPE_TEXT, "AB", "AB\0 "s, 0},
+        {QV_TYPE_TEXT, "", "", 101},
+        {QV_TYPE_COUNTED_TEXT, counted(5, "abcde"), counted(3, "abc\0"s), 101},
+        {QV_TYPE_COUNTED_TEXT, counted(2, "ab"), counted(2, "ab"), 0},
+        {QV_TYPE_COUNTED_TEXT, counted(2, "abc"), counted(2, "ab\0?"s), 0},
+        {QV_TYPE_COUNTED_TEXT, counted(1, "a"), counted(0, ""), 101},
+        {QV_TYPE_COUNTED_TEXT, counted(1, "a"), "\0"s, 101},
+        {QV_TYPE_COUNTED_TEXT, "", "???", 0},
+        {QV_TYPE_COUNTED_BINARY, counted(5, "abcde"), counted(4, "abcd"), 101},
+        {QV_TYPE_COUNTED_BINARY, counted(1, "a"), counted(1, "a?"), 0},
+        {QV_TYPE_PADDED_NTEXT, "abc", "ab", 101},
+        {QV_TYPE_PADDED_NTEXT, "abc", "abc ", 0},
+        {QV_TYPE_INT16, "12", "12", 0},
     };
     for (const CopyCase& each : cases) {
         SCOPED_TRACE(&each - cases);
