@@ -1,4 +1,5 @@
 // A link that breaks anywhere in the routine: after each packet, or in the middle of one.
+#include "end_to_end/faults/common/link_options.h"
 #include "end_to_end/faults/common/relay.h"
 #include "end_to_end/faults/common/routine.h"
 #include "support/client.h"
@@ -8,12 +9,12 @@ namespace qv::test {
 namespace {
 
 // The number of packets that have reached the relay when each step begins, and at the end.
-std::vector<size_t> packets_at_each_step(const TestServer& server) {
+std::vector<size_t> packets_at_each_step(const TestServer& server, const std::string& options) {
     const Relay relay{server.port()};
     Client client;
     Routine routine{0};
     std::vector<size_t> packets;
-    routine.run(client, server.login() + ";" + relay.links(), false,
+    routine.run(client, server.login() + ";" + options + ";" + relay.links(), false,
                 [&](size_t) { packets.push_back(relay.packets()); });
     EXPECT_EQ(routine.first_failure(), Routine::step_count()) << routine.summary();
     return packets;
@@ -28,21 +29,25 @@ struct CutCase {
     friend void PrintTo(const CutCase& cut, std::ostream* out) { *out << cut.name; }
 };
 
-class CutLink : public testing::TestWithParam<CutCase> {};
+class CutLink : public testing::TestWithParam<std::tuple<CutCase, LinkOptions>> {
+protected:
+    const CutCase& cut_case = std::get<0>(GetParam());
+    const std::string options = std::get<1>(GetParam()).parameters;
+};
 
 TEST_P(CutLink, EndsEveryCallWithACodeAndNeverBringsAWrongRow) {
     const TestServer server;
-    const std::vector<size_t> packets = packets_at_each_step(server);
+    const std::vector<size_t> packets = packets_at_each_step(server, options);
     const size_t total = packets.back();
     ASSERT_GT(total, Routine::step_count());
     int round = 0;
     for (size_t cut = 0; cut < total; ++cut) {
         SCOPED_TRACE("cut at packet " + std::to_string(cut));
-        const Relay relay{server.port(), {.packet = cut, .cut_kind = GetParam().cut_kind}};
+        const Relay relay{server.port(), {.packet = cut, .cut_kind = cut_case.cut_kind}};
         Client client;
         Routine routine{++round};
-        routine.run(client, server.login() + ";" + relay.links());
-        const size_t whole = cut + GetParam().whole_packets_before;
+        routine.run(client, server.login() + ";" + options + ";" + relay.links());
+        const size_t whole = cut + cut_case.whole_packets_before;
         for (size_t step = 0; step < Routine::step_count(); ++step) {
             const int32_t code = routine.codes()[step];
             const size_t begin = packets[step];
@@ -68,8 +73,11 @@ const CutCase cut_cases[] = {
     {"Inside", Relay::cut::inside, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Packet, CutLink, testing::ValuesIn(cut_cases),
-                         [](const testing::TestParamInfo<CutCase>& info) { return std::string{info.param.name}; });
+INSTANTIATE_TEST_SUITE_P(Packet, CutLink,
+                         testing::Combine(testing::ValuesIn(cut_cases), testing::ValuesIn(link_options)),
+                         [](const testing::TestParamInfo<CutLink::ParamType>& info) {
+                             return std::string{std::get<0>(info.param).name} + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace qv::test

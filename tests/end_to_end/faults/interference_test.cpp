@@ -2,6 +2,7 @@
 // its way.
 #include <atomic>
 
+#include "end_to_end/faults/common/link_options.h"
 #include "end_to_end/faults/common/relay.h"
 #include "end_to_end/faults/common/routine.h"
 #include "support/client.h"
@@ -10,7 +11,17 @@
 namespace qv::test {
 namespace {
 
-class Interference : public testing::Test {
+// When the other thread acts: while the packet waits at the relay, or as soon as it has gone on. After the last packet
+// of a reply the call may already be over.
+enum class moment : uint8_t { before_packet, after_packet };
+
+Relay::Plan acting(moment when, size_t packet, std::function<void()> action) {
+    Relay::Plan plan{.packet = packet};
+    (when == moment::before_packet ? plan.before : plan.after) = std::move(action);
+    return plan;
+}
+
+class Interference : public testing::TestWithParam<LinkOptions> {
 protected:
     // The packets of a routine that nothing disturbs.
     size_t packets_of_the_routine() {
@@ -23,61 +34,67 @@ protected:
     }
 
     [[nodiscard]] std::string connection_string(const Relay& relay) const {
-        return server.login() + ";" + relay.links();
+        return server.login() + ";" + GetParam().parameters + ";" + relay.links();
+    }
+
+    // A routine that stopped at the first step that did not go as usual, which failed with `code`: the connection
+    // keeps step with the server, and its work can be committed.
+    static void expect_in_step_after(Client& client, const Routine& routine, int round, int32_t code) {
+        const size_t failed = routine.first_failure();
+        EXPECT_TRUE(routine.rows_are_right()) << routine.summary();
+        if (failed == Routine::step_count()) return;
+        ASSERT_EQ(routine.codes()[failed], code) << routine.summary();
+        // A connect that failed left no connection, and a disconnect may or may not have ended it.
+        if (failed == 0 || Routine::may_fail_quietly(failed)) return;
+        EXPECT_TRUE(answers_in_step(client, round)) << client.outcome();
+        dbpp_commit(client, 0);
+        EXPECT_EQ(client.code(), 0);
     }
 
     const TestServer server;
 };
 
-TEST_F(Interference, ACancelBeforeAnyPacketEndsThatCallAloneAndTheNextRequestGetsItsOwnReply) {
+TEST_P(Interference, ACancelAroundAnyPacketEndsOneCallAtMostAndTheNextRequestGetsItsOwnReply) {
     const size_t total = packets_of_the_routine();
-    size_t cancelled_calls = 0;
-    for (size_t packet = 0; packet < total; ++packet) {
-        SCOPED_TRACE("cancel before packet " + std::to_string(packet));
-        Client client;
-        const Relay relay{server.port(), {.packet = packet, .before = [&client] { db_cancel_request(client); }}};
-        const int round = static_cast<int>(packet) + 1;
-        Routine routine{round};
-        routine.run(client, connection_string(relay), true);
-        const size_t cancelled = routine.first_failure();
-        EXPECT_TRUE(routine.rows_are_right()) << routine.summary();
-        if (cancelled == Routine::step_count()) continue;
-        ASSERT_EQ(routine.codes()[cancelled], QV_SQLCODE_CANCELLED) << routine.summary();
-        ++cancelled_calls;
-        // A cancelled connect leaves no connection, and a cancelled disconnect may or may not have ended it.
-        if (cancelled == 0 || Routine::may_fail_quietly(cancelled)) continue;
-        EXPECT_TRUE(answers_in_step(client, round)) << client.outcome();
-        dbpp_commit(client, 0);
-        EXPECT_EQ(client.code(), 0);
+    int round = 0;
+    for (const moment when : {moment::before_packet, moment::after_packet}) {
+        size_t cancelled_calls = 0;
+        for (size_t packet = 0; packet < total; ++packet) {
+            SCOPED_TRACE("cancel " + std::string{when == moment::before_packet ? "before" : "after"} + " packet " +
+                         std::to_string(packet));
+            Client client;
+            const Relay relay{server.port(), acting(when, packet, [&client] { db_cancel_request(client); })};
+            Routine routine{++round};
+            routine.run(client, connection_string(relay), true);
+            expect_in_step_after(client, routine, round, QV_SQLCODE_CANCELLED);
+            cancelled_calls += routine.first_failure() < Routine::step_count() ? 1 : 0;
+        }
+        EXPECT_GT(cancelled_calls, total / 2);
     }
-    EXPECT_GT(cancelled_calls, 0U);
 }
 
 // The refusal is recorded in the SQLCA that the call in progress shares, when that call has recorded nothing yet.
-TEST_F(Interference, AFiniOfTheBusySqlcaIsRefusedAndLeavesItsConnectionInStep) {
+TEST_P(Interference, AFiniOfTheBusySqlcaIsRefusedAndLeavesItsConnectionInStep) {
     const size_t total = packets_of_the_routine();
     for (size_t packet = 0; packet < total; ++packet) {
         SCOPED_TRACE("fini before packet " + std::to_string(packet));
         Client client;
         std::atomic<int> working = -1;
         std::atomic<int> finished = -1;
-        const Relay relay{server.port(), {.packet = packet, .before = [&] {
-                                              working = db_is_working(client);
-                                              finished = db_fini(client);
-                                          }}};
+        const Relay relay{server.port(), acting(moment::before_packet, packet, [&] {
+                              working = db_is_working(client);
+                              finished = db_fini(client);
+                          })};
         const int round = static_cast<int>(packet) + 1;
         Routine routine{round};
         routine.run(client, connection_string(relay), true);
         EXPECT_EQ(working, 1);
         EXPECT_EQ(finished, 0);
-        EXPECT_TRUE(routine.rows_are_right()) << routine.summary();
-        const size_t refused = routine.first_failure();
-        if (refused == Routine::step_count()) continue;
-        ASSERT_EQ(routine.codes()[refused], QV_SQLCODE_SQLCA_BUSY) << routine.summary();
-        if (refused == 0 || Routine::may_fail_quietly(refused)) continue;
-        EXPECT_TRUE(answers_in_step(client, round)) << client.outcome();
+        expect_in_step_after(client, routine, round, QV_SQLCODE_SQLCA_BUSY);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Link, Interference, testing::ValuesIn(link_options), testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace qv::test

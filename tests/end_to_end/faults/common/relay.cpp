@@ -89,21 +89,25 @@ void Relay::pump(Pair& pair, bool from_client) {
         const bool planned = number == plan_.packet;
         if (planned && plan_.before) plan_.before();
 
-        const std::lock_guard guard{lock_};
-        if (cut_) break;
-        if (planned && plan_.cut_kind == cut::inside) {
-            to.send(ByteString(packet->begin(), packet->begin() + static_cast<ptrdiff_t>(packet->size() / 2)));
-            cut_all();
-            break;
-        }
-        to.send(*packet);
-        if (planned && plan_.cut_kind == cut::after) {
-            cut_all();
-            break;
-        }
+        if (!pass_on(to, *packet, planned)) break;
+        if (planned && plan_.after) plan_.after();
     }
     // Either side's end is the other's.
     pair.close();
+}
+
+// False once the link is cut.
+bool Relay::pass_on(SocketLink& to, const ByteString& packet, bool planned) {
+    const std::lock_guard guard{lock_};
+    if (cut_) return false;
+    if (planned && plan_.cut_kind == cut::inside) {
+        to.send(ByteString(packet.begin(), packet.begin() + static_cast<ptrdiff_t>(packet.size() / 2)));
+        cut_all();
+        return false;
+    }
+    to.send(packet);
+    if (planned && plan_.cut_kind == cut::after) cut_all();
+    return !cut_;
 }
 
 // Under lock_.

@@ -1,6 +1,6 @@
 // A TCP relay between the client and the test server that passes whole packets and numbers them, in both directions
 // together, in the order in which they reach it. At the packet of a given number it can cut the link, after that
-// packet or in its middle, or first run an action of the test's own.
+// packet or in its middle, or run actions of the test's own around it.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +24,9 @@ public:
     struct Plan {
         size_t packet = std::numeric_limits<size_t>::max();
         cut cut_kind = cut::none;
-        // Runs on the relay's thread before that packet goes on; the other direction waits meanwhile.
+        // Run on the relay's thread before that packet goes on, which waits meanwhile, and after.
         std::function<void()> before;
+        std::function<void()> after;
     };
 
     explicit Relay(uint16_t server_port);
@@ -45,6 +46,7 @@ private:
 
     void accept_clients();
     void pump(Pair& pair, bool from_client);
+    bool pass_on(SocketLink& to, const ByteString& packet, bool planned);
     void cut_all();
 
     uint16_t server_port_;
