@@ -7,6 +7,7 @@
 #include "streams/packet.h"
 #include "streams/transport/discovery/discovery_packet.h"
 #include "streams/transport/discovery/server_list.h"
+#include "streams/transport/net/socket_window.h"
 #include "streams/transport/port_host.h"
 #include "streams/transport/spx/port.h"
 #include "support/environment.h"
@@ -367,6 +368,21 @@ TEST_F(SpxPort, FaultyLinkParametersFailTheConnect) {
     const std::string params = "DLL=" + fake_library();
     attempt = {.link_params = params, .log = host.log_client()};
     EXPECT_EQ(port->connect(attempt), transport_result::failed) << "without a server name";
+}
+
+// The thread has ended and let go of its handle by the time the start answers.
+TEST(SpxWindowThread, WindowsThatCannotBeMadeEndTheStartCleanly) {
+    thread_registry_init();
+    {
+        SocketWindow window{
+            {.window_class = "qv_unregistered", .title = "SQL_SPX_PORT", .thread = "SPX Window Thread"}};
+        const int64_t handles = qv_checked_state.live_handles;
+        EXPECT_FALSE(window.start());
+        EXPECT_EQ(qv_checked_state.live_handles, handles);
+        window.stop();
+        EXPECT_FALSE(window.start()) << "nor on a second try";
+    }
+    thread_registry_fini();
 }
 
 }  // namespace
