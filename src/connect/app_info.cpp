@@ -12,7 +12,6 @@
 namespace qv {
 namespace {
 
-constexpr int32_t seconds_per_minute = 60;
 constexpr size_t max_program_path = 255;
 
 std::string outside_address() {
@@ -52,7 +51,7 @@ std::string build_app_info(const a_client_state& client, std::string_view app_in
     add("EXE", module_path_exe().substr(0, max_program_path));
     add("VERSION", client_version_text);
     add("API", api_name(client));
-    add("TIMEZONEADJUSTMENT", int32_to_text(tz_bias_seconds() / seconds_per_minute).view());
+    add("TIMEZONEADJUSTMENT", int32_to_text(tz_bias_minutes()).view());
     add("APPINFO", app_info);
     return text;
 }

@@ -12,7 +12,6 @@ namespace qv {
 namespace {
 
 constexpr a_server_version first_server_with_time_zones{.major = 8, .minor = 0, .third = 0, .build = 1833};
-constexpr int32_t seconds_per_minute = 60;
 
 worker_result i_cs_ChangeCharset(c_client_connection& connection, a_request_status& status, item_tag request,
                                  std::string_view name) {
@@ -52,7 +51,7 @@ worker_result i_cs_GetOption(c_client_connection& connection, a_request_status& 
 worker_result i_cs_TimeChange(c_client_connection& connection) {
     if (!connection.connected()) return worker_result::connection_lost;
     if (connection.server_version >= first_server_with_time_zones) {
-        const int32_t minutes = tz_bias_seconds() / seconds_per_minute;
+        const int32_t minutes = tz_bias_minutes();
         // A put that fails will fail again for the request that was to carry it.
         std::ignore = SQLPresPutInt(connection.stream(), item_tag::time_change, static_cast<uint32_t>(minutes));
     }

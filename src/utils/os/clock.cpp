@@ -50,12 +50,15 @@ DateTime time_local_now() {
             .microsecond = now.wMilliseconds * microseconds_per_millisecond};
 }
 
-int32_t tz_bias_seconds() {
+int32_t tz_bias_minutes() {
     TIME_ZONE_INFORMATION zone;
     const DWORD season = GetTimeZoneInformation(&zone);
     if (season == TIME_ZONE_ID_INVALID) return 0;
-    return -(zone.Bias + (season == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias)) *
-           seconds_per_minute;
+    return -(zone.Bias + (season == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias));
+}
+
+int32_t tz_bias_seconds() {
+    return tz_bias_minutes() * seconds_per_minute;
 }
 
 void sleep_ms(uint32_t milliseconds) {

@@ -19,7 +19,8 @@ void tick_clock_advance(uint64_t milliseconds);
 // The local time, to the millisecond; the day of the year is left 0.
 [[nodiscard]] DateTime time_local_now();
 
-// The seconds to add to UTC to get local time, daylight saving included; 0 when the system does not know.
+// The minutes or seconds to add to UTC to get local time, daylight saving included; 0 when the system does not know.
+[[nodiscard]] int32_t tz_bias_minutes();
 [[nodiscard]] int32_t tz_bias_seconds();
 
 void sleep_ms(uint32_t milliseconds);

@@ -53,6 +53,7 @@ TEST(Clock, CountsMonthsFromZeroAndTheBiasEastward) {
     for (const auto& [id, bias] : seasons) {
         season = id;
         EXPECT_EQ(tz_bias_seconds(), bias);
+        EXPECT_EQ(tz_bias_minutes() * 60, bias);
     }
 }
 
