@@ -261,6 +261,17 @@ TEST_F(LdapDirectory, UnusableSettingsAndDirectoriesGiveTheirResults) {
         EXPECT_EQ(directory.settings_file(), "twldap.ini");
     }
 
+    // Found, but held by another with no sharing at all; nothing of the earlier reading stays.
+    test::write_file("twldap.ini", test::directory_settings(base));
+    c_ldap_directory locked_out;
+    EXPECT_EQ(locked_out.check(has_timestamps), ok);
+    const HANDLE held = CreateFileA("twldap.ini", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(locked_out.check(has_timestamps), settings_unreadable);
+    EXPECT_EQ(locked_out.server(), std::nullopt);
+    CloseHandle(held);
+    EXPECT_EQ(locked_out.check(has_timestamps), ok);
+
     c_ldap_directory named{"elsewhere.ini"};
     EXPECT_EQ(named.check(has_timestamps), settings_not_found);
     EXPECT_EQ(named.settings_file(), "elsewhere.ini");
