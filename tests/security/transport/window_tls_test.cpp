@@ -12,6 +12,7 @@
 #include "streams/transport/tcp/port.h"
 #include "support/environment.h"
 #include "support/scripted_peer.h"
+#include "support/test_server.h"
 #include "utils/etc/locale_cache.h"
 #include "utils/language_message_source.h"
 #include "utils/os/thread.h"
@@ -78,10 +79,21 @@ std::string received_items(c_strm_sconn& connection, size_t count) {
     return items;
 }
 
+// `providers` is the stand-in folder of the TLS providers.
+// Each text is an item's tag and data.
+bool put_items(c_strm_sconn& connection, std::initializer_list<std::string_view> items) {
+    for (const std::string_view item : items) {
+        uint8_t* data = nullptr;
+        if (connection.reserve_item(static_cast<uint8_t>(item.size()), data) != stream_result::ok) return false;
+        std::ranges::copy(item, data);
+    }
+    return connection.end_message() == stream_result::ok;
+}
+
 class WindowConnection : public testing::Test {
 protected:
-    WindowConnection() {
-        use_standin("tls_recorder");
+    explicit WindowConnection(const char* providers = "tls_recorder") {
+        use_standin(providers);
         provider_ = LoadLibraryA("qvrsa10.dll");
         EXPECT_EQ(msg_source_load_language(messages_), msg_load_result::loaded);
         thread_registry_init();
@@ -94,12 +106,12 @@ protected:
         FreeLibrary(provider_);
     }
 
-    c_strm_sconn& connect(const ScriptedPeer& peer) {
+    c_strm_sconn& connect(uint16_t server_port) {
         client_ = StrmCreateClient({.controller = network_,
                                     .ports = transport_port_factories(),
                                     .messages = &messages_,
                                     .cache_file = ".\\x.ini"});
-        const std::string params = "Host=127.0.0.1;Port=" + std::to_string(peer.port()) + ";Verify=no;DoBroadcast=NONE";
+        const std::string params = "Host=127.0.0.1;Port=" + std::to_string(server_port) + ";Verify=no;DoBroadcast=NONE";
         EXPECT_TRUE(strm_ensure_link(*client_, link_protocol::tcpip, params, nullptr).ok);
         c_strm_link_mgr& manager = client_->link_manager();
         c_strm_pconn& port = **std::ranges::find(manager.ports(), link_protocol::tcpip, &c_strm_pconn::protocol_id);
@@ -126,7 +138,7 @@ TEST_F(WindowConnection, CarriesMessagesBothWaysThroughTheProvider) {
         server.expect(Items{}.item(0x41, "question"));
         server.answer(Items{}.item(0x42, "answer").item(0x43, std::string(3000, 'a')));
     });
-    c_strm_sconn& connection = connect(peer);
+    c_strm_sconn& connection = connect(peer.port());
     ASSERT_FALSE(tcp_pconn::uses_overlapped_connections());
 
     AppConnect reply;
@@ -134,16 +146,37 @@ TEST_F(WindowConnection, CarriesMessagesBothWaysThroughTheProvider) {
     ASSERT_TRUE(StrmSetEncryption(connection, {.type = encryption_type::rsa_tls}));
     ASSERT_TRUE(StrmStartTls(connection));
 
-    uint8_t* data = nullptr;
-    ASSERT_EQ(connection.reserve_item(9, data), stream_result::ok);
-    std::memcpy(data, "\x41question", 9);
-    ASSERT_EQ(connection.end_message(), stream_result::ok);
+    ASSERT_TRUE(put_items(connection, {"\x41question"}));
     EXPECT_THAT(received_items(connection, 2), HasSubstr("answer"));
 
     const std::string calls = provider_calls(provider_);
     EXPECT_THAT(calls, HasSubstr("TlsConnectionDoHandshake\nTlsConnectionWrite"));
     EXPECT_THAT(calls, HasSubstr("TlsConnectionReceiveBytes"));
     peer.finish();
+}
+
+class OpenSslOverWindowMessages : public WindowConnection {
+protected:
+    OpenSslOverWindowMessages() : WindowConnection{"tls"} {}
+};
+
+TEST_F(OpenSslOverWindowMessages, LogsInToTheCertifiedServer) {
+    const TestServer server{"-rsa \"" + build_path("peers\\rsa.pem") + "\" -record raw.bin"};
+    c_strm_sconn& connection = connect(server.port());
+    ASSERT_FALSE(tcp_pconn::uses_overlapped_connections());
+
+    AppConnect reply;
+    ASSERT_EQ(StrmSendAppConnect(connection, {.encryption = encryption_type::rsa_tls}, reply), app_connect_result::ok);
+    const std::string demands = "trusted_certificates=" + build_path("peers\\ca.pem") + ";certificate_name=qvtest";
+    ASSERT_TRUE(StrmSetEncryption(connection, {.type = encryption_type::rsa_tls, .options = demands}));
+    ASSERT_TRUE(StrmStartTls(connection));
+
+    const std::string login = std::string{"\x10"} + "UID=dba;PWD=test-password";
+    ASSERT_TRUE(put_items(connection, {login, std::string_view{"\x85\0\0\0\0", 5}}));
+    const std::string reply = received_items(connection, 1);
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply.front(), '\x85');
+    EXPECT_EQ(read_file("raw.bin").find("test-password"), std::string::npos);
 }
 
 }  // namespace
