@@ -79,5 +79,31 @@ INSTANTIATE_TEST_SUITE_P(Packet, CutLink,
                              return std::string{std::get<0>(info.param).name} + std::get<1>(info.param).name;
                          });
 
+// Shared memory has no relay to cut it: its server ends instead, before each step.
+TEST(KilledServer, EndsEveryCallOverSharedMemoryWithACode) {
+    // Which steps need the server, as TCP/IP shows.
+    const std::vector<size_t> packets = packets_at_each_step(TestServer{}, "");
+    for (size_t killed = 1; killed < Routine::step_count(); ++killed) {
+        SCOPED_TRACE("killed before " + std::string{Routine::step_name(killed)} + " " + std::to_string(killed));
+        TestServer server;
+        Client client;
+        Routine routine{static_cast<int>(killed)};
+        routine.run(client, server.login(), false, [&](size_t step) {
+            if (step == killed) server.kill();
+        });
+        for (size_t step = 0; step < Routine::step_count(); ++step) {
+            const int32_t code = routine.codes()[step];
+            if (step < killed) {
+                EXPECT_EQ(code, Routine::expected_code(step)) << routine.summary();
+            } else if (packets[step + 1] > packets[step] && !Routine::may_fail_quietly(step)) {
+                EXPECT_TRUE(is_link_failure(code)) << step << ": " << routine.summary();
+            } else {
+                EXPECT_TRUE(is_link_failure(code) || code == Routine::expected_code(step)) << routine.summary();
+            }
+        }
+        EXPECT_TRUE(routine.rows_are_right()) << routine.summary();
+    }
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -10,7 +10,7 @@ namespace {
 
 TEST(ManyThreads, EachWithItsOwnSqlcaRunTheRoutineOverBothLinksAndSeeOnlyTheirOwnRows) {
     constexpr int thread_count = 32;
-    constexpr int rounds = 4;
+    constexpr int rounds = 8;
     const TestServer server;
     const std::string links[] = {server.connection_string(), server.login()};
     // Kept here and judged once the threads are done.

@@ -46,6 +46,8 @@ TEST_P(FailedAllocation, AnywhereInTheRoutineEndsItsCallWithACodeAndLeavesNothin
 
 const Link links[] = {
     {"Tcp", [](const TestServer& server) { return server.connection_string(); }},
+    {"TcpCompressedAndScrambled",
+     [](const TestServer& server) { return server.connection_string() + ";COMP=yes;COMPTH=100;ENC=simple"; }},
     {"SharedMemory", [](const TestServer& server) { return server.login(); }},
 };
 
