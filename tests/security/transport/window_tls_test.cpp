@@ -173,9 +173,9 @@ TEST_F(OpenSslOverWindowMessages, LogsInToTheCertifiedServer) {
 
     const std::string login = std::string{"\x10"} + "UID=dba;PWD=test-password";
     ASSERT_TRUE(put_items(connection, {login, std::string_view{"\x85\0\0\0\0", 5}}));
-    const std::string reply = received_items(connection, 1);
-    ASSERT_FALSE(reply.empty());
-    EXPECT_EQ(reply.front(), '\x85');
+    const std::string verdict = received_items(connection, 1);
+    ASSERT_FALSE(verdict.empty());
+    EXPECT_EQ(verdict.front(), '\x85');
     EXPECT_EQ(read_file("raw.bin").find("test-password"), std::string::npos);
 }
 
