@@ -11,6 +11,10 @@ namespace {
 // The callback learns the length of a message in 16 bits.
 constexpr uint32_t max_server_message = UINT16_MAX;
 
+// How a trace line names a failed receive or send.
+constexpr std::string_view receive_operation = "do_recv";
+constexpr std::string_view send_operation = "do_send";
+
 pres_result logged(c_strm_sconn& stream, std::string_view operation, pres_result result) {
     stream.trace_error(operation, to_underlying(result));
     return result;
@@ -51,7 +55,7 @@ pres_result do_recv(c_strm_sconn& stream, a_item& item) {
     // A server that ends its reply short would otherwise be waited for until the next message, which never comes.
     const bool reply_over = state.reading_reply && stream.at_message_end();
     StreamItem raw;
-    const pres_result result = with_logged_waits(stream, "do_recv", [&] {
+    const pres_result result = with_logged_waits(stream, receive_operation, [&] {
         const stream_result received = stream.receive(raw);
         if (received == stream_result::nothing_received && reply_over) return stream_result::failed;
         return received == stream_result::ok && raw.length_byte == 0 ? stream_result::failed : received;
@@ -75,7 +79,7 @@ pres_result receive_message_text(c_strm_sconn& stream, TryVector<char>& text) {
     a_item item;
     pres_result result = do_recv(stream, item);
     if (result == pres_result::ok && item.tag == item_tag::server_message) {
-        result = logged(stream, "do_recv", pres_result::failure);
+        result = logged(stream, receive_operation, pres_result::failure);
     }
     if (result == pres_result::ok) result = SQLPresReceiveText(stream, item, text, max_server_message);
 
@@ -88,7 +92,8 @@ pres_result pass_on_server_message(c_strm_sconn& stream, const a_item& header) {
     ByteReader in{header.data};
     const uint8_t type = in.u8();
     const uint32_t value = in.le_u32();
-    if (!in.ok() || stream.long_state()->in_server_message) return logged(stream, "do_recv", pres_result::failure);
+    if (!in.ok() || stream.long_state()->in_server_message)
+        return logged(stream, receive_operation, pres_result::failure);
 
     TryVector<char> text;
     const pres_result result = receive_message_text(stream, text);
@@ -110,7 +115,7 @@ reply_state reply_state_of(const c_strm_sconn& stream, bool answer) {
 pres_result SQLPresPutItem(c_strm_sconn& stream, item_tag tag, uint8_t size, MutableBytes& data, scrambling mode) {
     uint8_t* place = nullptr;
     const pres_result result = with_logged_waits(
-        stream, "do_send", [&] { return stream.reserve_item(size + 1, place, packet_type::data, mode); });
+        stream, send_operation, [&] { return stream.reserve_item(size + 1, place, packet_type::data, mode); });
     if (result != pres_result::ok) return result;
     *place = to_underlying(tag);
     data = {place + 1, size <= max_item_data ? size : 0U};
@@ -140,7 +145,7 @@ pres_result SQLPresPutJoined(c_strm_sconn& stream, item_tag tag, Bytes first, By
         ByteWriter{data}.bytes(first).bytes(second);
         return result;
     }
-    if (!std::in_range<uint32_t>(total)) return logged(stream, "do_send", pres_result::failure);
+    if (!std::in_range<uint32_t>(total)) return logged(stream, send_operation, pres_result::failure);
 
     pres_result result = SQLPresPutLongBegin(stream, tag, static_cast<uint32_t>(total), mode);
     if (result == pres_result::ok) result = SQLPresPutLongData(stream, first, mode);
