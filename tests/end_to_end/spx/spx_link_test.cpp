@@ -53,9 +53,9 @@ protected:
         set_environment("QV_SPX_PEER_PORT", std::to_string(server.port()));
     }
 
-    int32_t connect(const std::string& link_parameters, const std::string& more = ";IgnoreCache=YES") {
-        return client.connect(server.login() + more + ";LOG=c.log;LINKS=spx(DLL=spx_sockets.dll;" + link_parameters +
-                              ")");
+    // The server's login forgoes the server-address cache.
+    int32_t connect(const std::string& link_parameters) {
+        return client.connect(server.login() + ";LOG=c.log;LINKS=spx(DLL=spx_sockets.dll;" + link_parameters + ")");
     }
 
     // The datagrams that the client sent, as "length data address" in hexadecimal.
@@ -142,6 +142,20 @@ TEST_F(SpxLink, WithoutBroadcastsTheHostsAreProbedOrAskedForTheirNames) {
     db_string_disconnect(client, nullptr);
 }
 
+TEST_F(SpxLink, TheAddressThatAnsweredIsRemembered) {
+    Answerer answerer;
+    set_environment("QV_SPX_DISCOVERY_PORT", std::to_string(answerer.port()));
+    ASSERT_EQ(client.connect("UID=dba;PWD=test-password;ENG=" + server.name() +
+                             ";LINKS=spx(DLL=spx_sockets.dll;SearchBindery=NO)"),
+              0)
+        << client.message();
+    const std::string node =
+        "127:0:0:1:" + std::to_string(answerer.port() >> 8) + ":" + std::to_string(answerer.port() & 0xFF) + "/0:0:0:1";
+    EXPECT_THAT(read_file("twsrv.ini"),
+                AllOf(HasSubstr("[" + server.name() + "]"), HasSubstr("Link=SPX"), HasSubstr("Address=" + node)));
+    db_string_disconnect(client, nullptr);
+}
+
 TEST_F(SpxLink, ASilentNetworkGetsOneBroadcastASecondForTheTimeOut) {
     EXPECT_EQ(connect("Timeout=3;SearchBindery=NO"), -100);
     const ByteString search = search_for(server.name());
@@ -152,7 +166,7 @@ TEST_F(SpxLink, ASilentNetworkGetsOneBroadcastASecondForTheTimeOut) {
 }
 
 TEST_F(SpxLink, WithoutSpxTheLinkFails) {
-    EXPECT_EQ(client.connect(server.login() + ";IgnoreCache=YES;LOG=c.log;LINKS=spx"), -832);
+    EXPECT_EQ(client.connect(server.login() + ";LOG=c.log;LINKS=spx"), -832);
     EXPECT_THAT(read_file("c.log"), HasSubstr(message_text(6397)));
 }
 
