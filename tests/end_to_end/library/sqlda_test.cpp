@@ -11,6 +11,17 @@ namespace {
 
 using namespace std::string_literals;
 
+// Compiled callers hold these numbers.
+static_assert(QV_TYPE_DATE_TEXT == 384 && QV_TYPE_TIME_TEXT == 388 && QV_TYPE_TIMESTAMP_RECORD == 390 &&
+              QV_TYPE_TIMESTAMP_TEXT == 392 && QV_TYPE_COUNTED_TEXT == 448 && QV_TYPE_PADDED_TEXT == 452 &&
+              QV_TYPE_LONG_TEXT == 456 && QV_TYPE_TEXT == 460 && QV_TYPE_DOUBLE == 480 && QV_TYPE_FLOAT == 482 &&
+              QV_TYPE_DECIMAL == 484 && QV_TYPE_RAW == 490 && QV_TYPE_PREFIXED_DECIMAL == 492 && QV_TYPE_INT32 == 496 &&
+              QV_TYPE_INT16 == 500 && QV_TYPE_COUNTED_BINARY == 524 && QV_TYPE_LONG_BINARY == 528 &&
+              QV_TYPE_VARIABLE == 600 && QV_TYPE_INT8 == 604 && QV_TYPE_INT64 == 608 && QV_TYPE_UINT32 == 612 &&
+              QV_TYPE_UINT16 == 616 && QV_TYPE_UINT64 == 620 && QV_TYPE_BIT == 624 && QV_TYPE_NTEXT == 628 &&
+              QV_TYPE_PADDED_NTEXT == 632 && QV_TYPE_COUNTED_NTEXT == 636 && QV_TYPE_LONG_NTEXT == 640 &&
+              QV_TYPE_NULLABLE == 1 && QV_TYPE_MASK == 0x3FE);
+
 // A bit of sqltype that is no part of the type, which the library keeps as it is.
 constexpr int16_t outside_type_mask = 0x400;
 // A sqltype that names no host type.
