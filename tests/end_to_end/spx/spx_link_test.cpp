@@ -119,6 +119,8 @@ TEST_F(SpxLink, AServerFoundByBroadcastRunsAStatement) {
     EXPECT_EQ(db_get_property(client, QV_GET_PEER_ADDRESS, address, sizeof address), 1);
     EXPECT_EQ(std::string{address}, answered_from);
     char cut[8] = "xxxxxxx";
+    EXPECT_EQ(db_get_property(client, QV_GET_PEER_ADDRESS, cut, 0), 0);
+    EXPECT_STREQ(cut, "xxxxxxx");
     EXPECT_EQ(db_get_property(client, QV_GET_PEER_ADDRESS, cut, 5), 1);
     const std::string untouched{"\0xx\0", 4};
     EXPECT_EQ(std::string(cut, sizeof cut), answered_from.substr(0, 4) + untouched);
