@@ -180,9 +180,11 @@ void conn_string_append_pair(std::string& text, std::string_view key, std::optio
     conn_string_append_value(text, *value);
 }
 
+// A bracket that is not closed would make the parser run past the value, or fail, unless the value is quoted.
 void conn_string_append_value(std::string& text, std::string_view value) {
     constexpr char quote = '\'';
-    if (value.find_first_of("'\";,= \f\n\r\t") == npos) {
+    const bool balanced = nested_value_end(value) && startline_value_end(value);
+    if (balanced && value.find_first_of("'\";,= \f\n\r\t") == npos) {
         text += value;
         return;
     }
