@@ -222,6 +222,8 @@ public:
 
     bool on_packet(PacketBuffer packet) override;
     void accept_error(uint32_t code) override;
+    void begin_arrivals() override;
+    void end_arrivals() override;
     void put_complete(PacketBuffer buffer) override;
 
     // Diagnostics.
@@ -332,6 +334,9 @@ private:
     bool loss_noted_ = false;
     bool reader_waits_ = false;
     bool next_begins_message_ = true;
+    // While the transport delivers the packets of one read, the wake-up of a dry reader waits for their end.
+    bool arrivals_held_ = false;
+    bool reader_wake_held_ = false;
     PacketQueue received_{pool_};
     std::optional<TryVector<uint8_t>> app_connect_reply_;  // set once
     std::optional<std::string> label_;

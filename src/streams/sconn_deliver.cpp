@@ -1,4 +1,6 @@
 // The stream connection's receiving half on the transport's thread: checking, decoding and queueing packets.
+#include <utility>
+
 #include "streams/liveness_schedule.h"
 #include "streams/sconn.h"
 #include "utils/message_ids.h"
@@ -88,7 +90,11 @@ bool c_strm_sconn::on_data_packet(PacketBuffer packet) {
 
     Locked guard{state_lock_};
     const delivery outcome = enqueue(std::move(packet));
-    const stream_indicator news = outcome == delivery::queued ? note_arrival(flags) : stream_indicator::none;
+    stream_indicator news = outcome == delivery::queued ? note_arrival(flags) : stream_indicator::none;
+    if (news == stream_indicator::data && arrivals_held_) {
+        reader_wake_held_ = true;
+        news = stream_indicator::none;
+    }
     guard.release();
 
     if (news != stream_indicator::none) notifier_->conn_notifier(news);
@@ -107,6 +113,19 @@ c_strm_sconn::delivery c_strm_sconn::enqueue(PacketBuffer packet) {
     if (!compression_) return delivery::compression_off;
     if (strm_pkt_type(packet->header()) != packet_type::data) return delivery::not_inflatable;
     return compression_->decompress(std::move(packet), received_) ? delivery::queued : delivery::inflate_failed;
+}
+
+void c_strm_sconn::begin_arrivals() {
+    const Locked guard{state_lock_};
+    arrivals_held_ = true;
+}
+
+void c_strm_sconn::end_arrivals() {
+    Locked guard{state_lock_};
+    arrivals_held_ = false;
+    const bool wake = std::exchange(reader_wake_held_, false);
+    guard.release();
+    if (wake) notifier_->conn_notifier(stream_indicator::data);
 }
 
 // Under the state lock. A packet in the middle of a message wakes nobody unless a reader has run dry.

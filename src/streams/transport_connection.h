@@ -50,6 +50,10 @@ public:
     virtual bool on_packet(PacketBuffer packet) = 0;
     virtual void accept_error(uint32_t code) = 0;
 
+    // Bracket the packets of one read, so that a reader that has run dry is woken once for all of them, not for each.
+    virtual void begin_arrivals() {}
+    virtual void end_arrivals() {}
+
     // A pending put has finished. The buffer may be missing when it failed.
     virtual void put_complete(PacketBuffer buffer) = 0;
     virtual void close(close_mode mode) = 0;

@@ -92,7 +92,24 @@ bool c_strm_tcp_conn_base::take_encrypted(Bytes bytes) {
     }
 }
 
+// The owner is asked for anew at each end, as for each packet: one that goes meanwhile must not be waited for.
+class c_strm_tcp_conn_base::ArrivalBatch {
+public:
+    explicit ArrivalBatch(const c_strm_tcp_conn_base& connection) : connection_{connection} {
+        if (const auto owner = connection_.owner()) owner->begin_arrivals();
+    }
+    ArrivalBatch(const ArrivalBatch&) = delete;
+    ArrivalBatch& operator=(const ArrivalBatch&) = delete;
+    ~ArrivalBatch() {
+        if (const auto owner = connection_.owner()) owner->end_arrivals();
+    }
+
+private:
+    const c_strm_tcp_conn_base& connection_;
+};
+
 bool c_strm_tcp_conn_base::deliver_packets(Bytes bytes, arrival how) {
+    const ArrivalBatch batch{*this};
     ByteReader input{bytes};
     while (PacketBuffer packet = framer_.next_packet(input, pool())) {
         if (how == arrival::in_the_clear && carries_data(*packet)) plain_data_received_ = true;

@@ -67,6 +67,8 @@ private:
     virtual void interrupt_receiving() = 0;
 
     [[nodiscard]] bool take_encrypted(Bytes bytes);
+    class ArrivalBatch;
+
     [[nodiscard]] bool deliver_packets(Bytes bytes, arrival how);
     void report_fault(const FramingFault& fault);
 
