@@ -28,10 +28,14 @@ public:
     void wait_io() override;
 
 private:
+    // Each completion costs calls of the system and a wake-up of the reader, so a read takes what a long reply
+    // brings in one go.
+    static constexpr size_t overlapped_read_size = 4 * read_size;
+
     // The system writes into memory that lives as long as the transfer, never into a pool's.
     struct ReceiveOperation final : OverlappedOperation {
         using OverlappedOperation::OverlappedOperation;
-        std::array<uint8_t, read_size> bytes;
+        std::array<uint8_t, overlapped_read_size> bytes;
     };
 
     [[nodiscard]] bool deliver(PacketBuffer packet) override;
