@@ -1,6 +1,7 @@
 #include "streams/transport/tcp/packet_framer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "utils/number_text.h"
@@ -38,7 +39,8 @@ void PacketFramer::discard() {
 bool PacketFramer::fill(MutableBytes target, ByteReader& input) {
     const MutableBytes missing = target.subspan(received_);
     const Bytes taken = input.bytes(std::min(missing.size(), input.remaining()));
-    std::ranges::copy(taken, missing.begin());
+    // Every byte of a reply passes here; the compiler makes a loop of single bytes of a range copy.
+    if (!taken.empty()) std::memcpy(missing.data(), taken.data(), taken.size());
     received_ += taken.size();
     return received_ == target.size();
 }
