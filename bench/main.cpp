@@ -1,5 +1,5 @@
 // qvbench: the release library against its floors, interleaved in one run. Each line gives the medians of the library
-// and of the floor, their ratio, the target and the verdict. Run it with `./dev bench [RUNS]`.
+// and of the floor, their ratio, the target and the verdict. Run it with `./dev bench [RUNS [MEASURE...]]`.
 #include <windows.h>
 
 #include <algorithm>
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         return qv::bench::run_partner(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
     }
     const int runs = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, most_runs) : default_runs;
+    const std::vector<std::string> names(argv + std::min(argc, 2), argv + argc);
     std::printf("%-15s %12s %12s %-4s %8s %7s  %s\n", "name", "library", "floor", "", "ratio", "target", "verdict");
-    const bool all_ran = qv::bench::run_measures(runs, print_line);
+    const bool all_ran = qv::bench::run_measures(runs, names, print_line);
     return all_ran ? 0 : 1;
 }

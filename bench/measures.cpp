@@ -346,14 +346,26 @@ void Measures::memory() {
 
 }  // namespace
 
-bool run_measures(int runs, const std::function<void(const Result&)>& report) {
+bool run_measures(int runs, const std::vector<std::string>& names, const std::function<void(const Result&)>& report) {
+    using Step = void (Measures::*)();
+    static constexpr std::pair<const char*, Step> steps[] = {
+        {"tcp_round_trip", &Measures::round_trips_over_tcp},
+        {"shm_round_trip", &Measures::round_trips_over_shared_memory},
+        {"bulk_fetch", &Measures::bulk_fetch_and_row_decode},
+        {"long_value", &Measures::long_value},
+        {"many_objects", &Measures::many_objects},
+        {"memory", &Measures::memory},
+    };
+    for (const std::string& name : names) {
+        if (std::ranges::none_of(steps, [&](const auto& step) { return name == step.first; })) {
+            std::fprintf(stderr, "qvbench: no measure is called %s\n", name.c_str());
+            return false;
+        }
+    }
     Measures measures{runs, report};
-    measures.round_trips_over_tcp();
-    measures.round_trips_over_shared_memory();
-    measures.bulk_fetch_and_row_decode();
-    measures.long_value();
-    measures.many_objects();
-    measures.memory();
+    for (const auto& [name, step] : steps) {
+        if (names.empty() || std::ranges::find(names, name) != names.end()) (measures.*step)();
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace qv::bench {
@@ -15,8 +16,8 @@ struct Result {
     std::vector<double> floor;
 };
 
-// Runs every measure `runs` times, the library and its floor by turns, and reports each as it is done. False when one
-// could not be run, which it reports on the standard error stream.
-bool run_measures(int runs, const std::function<void(const Result&)>& report);
+// Runs the named measures, or all, `runs` times, the library and its floor by turns, and reports each as it is done.
+// row_decode comes with bulk_fetch. False for an unknown name; a measure whose calls fail ends the process.
+bool run_measures(int runs, const std::vector<std::string>& names, const std::function<void(const Result&)>& report);
 
 }  // namespace qv::bench
