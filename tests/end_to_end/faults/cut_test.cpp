@@ -53,7 +53,8 @@ TEST_P(CutLink, EndsEveryCallWithACodeAndNeverBringsAWrongRow) {
             const size_t begin = packets[step];
             const size_t end = packets[step + 1];
             // A link that ends right behind a step's last packet may be found closed before that packet is read.
-            const bool any = begin == end || Routine::may_fail_quietly(step) || (end <= whole && end == cut + 1);
+            const bool any = begin == end || Routine::may_fail_quietly(step) || Routine::reads_ahead(step) ||
+                             (end <= whole && end == cut + 1);
             if (any) {
                 EXPECT_TRUE(code == Routine::expected_code(step) || is_link_failure(code))
                     << step << ": " << routine.summary();
@@ -95,7 +96,8 @@ TEST(KilledServer, EndsEveryCallOverSharedMemoryWithACode) {
             const int32_t code = routine.codes()[step];
             if (step < killed) {
                 EXPECT_EQ(code, Routine::expected_code(step)) << routine.summary();
-            } else if (packets[step + 1] > packets[step] && !Routine::may_fail_quietly(step)) {
+            } else if (packets[step + 1] > packets[step] && !Routine::may_fail_quietly(step) &&
+                       !Routine::reads_ahead(step)) {
                 EXPECT_TRUE(is_link_failure(code)) << step << ": " << routine.summary();
             } else {
                 EXPECT_TRUE(is_link_failure(code) || code == Routine::expected_code(step)) << routine.summary();

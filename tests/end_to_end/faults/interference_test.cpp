@@ -23,14 +23,14 @@ Relay::Plan acting(moment when, size_t packet, std::function<void()> action) {
 
 class Interference : public testing::TestWithParam<LinkOptions> {
 protected:
-    // The packets of a routine that nothing disturbs.
-    size_t packets_of_the_routine() {
+    // Where the packets of a routine that nothing disturbs go.
+    std::vector<Relay::way> packets_of_the_routine() {
         const Relay relay{server.port()};
         Client client;
         Routine routine{0};
         routine.run(client, connection_string(relay));
         EXPECT_EQ(routine.first_failure(), Routine::step_count()) << routine.summary();
-        return relay.packets();
+        return relay.ways();
     }
 
     [[nodiscard]] std::string connection_string(const Relay& relay) const {
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_P(Interference, ACancelAroundAnyPacketEndsOneCallAtMostAndTheNextRequestGetsItsOwnReply) {
-    const size_t total = packets_of_the_routine();
+    const size_t total = packets_of_the_routine().size();
     int round = 0;
     for (const moment when : {moment::before_packet, moment::after_packet}) {
         size_t cancelled_calls = 0;
@@ -73,10 +73,12 @@ TEST_P(Interference, ACancelAroundAnyPacketEndsOneCallAtMostAndTheNextRequestGet
     }
 }
 
-// The refusal is recorded in the SQLCA that the call in progress shares, when that call has recorded nothing yet.
+// The refusal is recorded in the SQLCA that the call in progress shares, when that call has recorded nothing yet. A
+// request's packet is held while its call waits for the reply; rows sent ahead of a fetch may come between calls.
 TEST_P(Interference, AFiniOfTheBusySqlcaIsRefusedAndLeavesItsConnectionInStep) {
-    const size_t total = packets_of_the_routine();
-    for (size_t packet = 0; packet < total; ++packet) {
+    const std::vector<Relay::way> ways = packets_of_the_routine();
+    for (size_t packet = 0; packet < ways.size(); ++packet) {
+        if (ways[packet] != Relay::way::to_server) continue;
         SCOPED_TRACE("fini before packet " + std::to_string(packet));
         Client client;
         std::atomic<int> working = -1;

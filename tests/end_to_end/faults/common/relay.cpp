@@ -55,7 +55,12 @@ Relay::~Relay() {
 
 size_t Relay::packets() const {
     const std::lock_guard guard{lock_};
-    return packets_;
+    return ways_.size();
+}
+
+std::vector<Relay::way> Relay::ways() const {
+    const std::lock_guard guard{lock_};
+    return ways_;
 }
 
 std::string Relay::links() const {
@@ -84,7 +89,8 @@ void Relay::pump(Pair& pair, bool from_client) {
         {
             const std::lock_guard guard{lock_};
             if (cut_) break;
-            number = packets_++;
+            number = ways_.size();
+            ways_.push_back(from_client ? way::to_server : way::to_client);
         }
         const bool planned = number == plan_.packet;
         if (planned && plan_.before) plan_.before();

@@ -20,6 +20,7 @@ namespace qv::test {
 class Relay {
 public:
     enum class cut : uint8_t { none, after, inside };
+    enum class way : uint8_t { to_server, to_client };
 
     struct Plan {
         size_t packet = std::numeric_limits<size_t>::max();
@@ -38,6 +39,9 @@ public:
     // The packets that have reached the relay so far.
     [[nodiscard]] size_t packets() const;
 
+    // Where each of them went.
+    [[nodiscard]] std::vector<way> ways() const;
+
     // "LINKS=tcpip(...)": straight to the relay.
     [[nodiscard]] std::string links() const;
 
@@ -53,7 +57,7 @@ private:
     Plan plan_;
     ServerSocket listener_{socket_kind::stream};
     mutable std::mutex lock_;
-    size_t packets_ = 0;
+    std::vector<way> ways_;
     bool cut_ = false;
     std::vector<std::unique_ptr<Pair>> pairs_;
     std::thread acceptor_;

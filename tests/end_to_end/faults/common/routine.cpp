@@ -17,7 +17,7 @@ const Routine::Step Routine::steps_[] = {
      [](Routine&, SQLCA* sqlca, const std::string& text) { db_string_connect(sqlca, text.c_str()); }},
     {"create", QV_SQLCODE_OK,
      [](Routine&, SQLCA* sqlca, const std::string&) {
-         dbpp_execute_imm(sqlca, "CREATE TEMP TABLE t(i INTEGER, s VARCHAR(40))", 0);
+         dbpp_execute_imm(sqlca, "CREATE TEMP TABLE t(i INTEGER, s VARCHAR(1000))", 0);
      }},
     {"prepare insert", QV_SQLCODE_OK,
      [](Routine& routine, SQLCA* sqlca, const std::string&) {
@@ -88,7 +88,7 @@ size_t Routine::first_failure() const {
 }
 
 bool Routine::rows_are_right() const {
-    if (rows_.size() > row_count || wrong_long_value_) return false;
+    if (rows_.size() > row_count || wrong_value_) return false;
     for (size_t index = 0; index < rows_.size(); ++index) {
         if (rows_[index] != expected_row(static_cast<int>(index) + 1)) return false;
     }
@@ -96,7 +96,8 @@ bool Routine::rows_are_right() const {
 }
 
 std::string Routine::expected_row(int number) const {
-    return std::to_string(number) + " row " + std::to_string(number) + " of round " + std::to_string(round_);
+    return std::to_string(number) + " row " + std::to_string(number) + " of round " + std::to_string(round_) + " " +
+           varied_text(row_filler_size);
 }
 
 std::string Routine::summary() const {
@@ -112,16 +113,18 @@ void Routine::insert(SQLCA* sqlca, int number) {
     HostVariables values;
     values.add(QV_TYPE_INT32).set_number(int32_t{number});
     const std::string row = expected_row(number);
-    values.add(QV_TYPE_TEXT, 41).set_bytes(row.substr(row.find(' ') + 1));
+    values.add(QV_TYPE_TEXT, text_capacity).set_bytes(row.substr(row.find(' ') + 1));
     dbpp_execute_into(sqlca, nullptr, nullptr, &insert_, values, nullptr);
 }
 
 void Routine::fetch(SQLCA* sqlca) {
     HostVariables row;
     row.add(QV_TYPE_INT32);
-    row.add(QV_TYPE_TEXT, 41);
+    row.add(QV_TYPE_TEXT, text_capacity);
     dbpp_fetch(sqlca, "c", QV_FETCH_RELATIVE, 1, row, 0, 0);
     if (sqlca->sqlcode == 0) rows_.push_back(std::to_string(row[0].number<int32_t>()) + " " + row[1].bytes());
+    // The end of the rows, told before the last of them came, would be a lost row.
+    if (sqlca->sqlcode == QV_SQLCODE_NOT_FOUND && rows_.size() != row_count) wrong_value_ = true;
 }
 
 // A value of many packets, whose every letter is known.
@@ -130,7 +133,11 @@ void Routine::read_long_value(SQLCA* sqlca) {
     HostVariables value;
     value.add(QV_TYPE_TEXT, long_value_size + 1);
     dbpp_prepare_exec_drop(sqlca, ("SELECT '" + expected + "'").c_str(), nullptr, value);
-    if (sqlca->sqlcode == 0 && value[0].bytes() != expected) wrong_long_value_ = true;
+    if (sqlca->sqlcode == 0 && value[0].bytes() != expected) wrong_value_ = true;
+}
+
+bool Routine::reads_ahead(size_t step) {
+    return std::string_view{steps_[step].name} == "fetch";
 }
 
 bool Routine::may_fail_quietly(size_t step) {

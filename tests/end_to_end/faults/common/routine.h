@@ -34,6 +34,10 @@ public:
     // What a step reports when nothing goes wrong.
     [[nodiscard]] static int32_t expected_code(size_t step);
 
+    // Whether the step may bring its first row before the rest of its reply has come, and so succeed although the link
+    // breaks within that reply.
+    [[nodiscard]] static bool reads_ahead(size_t step);
+
     // Whether the step succeeds when its connection is gone.
     [[nodiscard]] static bool may_fail_quietly(size_t step);
 
@@ -44,11 +48,11 @@ public:
     [[nodiscard]] size_t first_failure() const;
 
     // True when the rows fetched are the round's first ones, in order, and the long value was right; the rows may stop
-    // short.
+    // short, but not with the end of the rows.
     [[nodiscard]] bool rows_are_right() const;
     [[nodiscard]] const std::vector<std::string>& rows() const { return rows_; }
 
-    // The row that a fetch should bring: "2 row 2 of round 17".
+    // The row that a fetch should bring: "2 row 2 of round 17 " and letters.
     [[nodiscard]] std::string expected_row(int number) const;
 
     // "connect 0, create 0, ...", for a failure's message.
@@ -64,6 +68,9 @@ private:
     void read_long_value(SQLCA* sqlca);
 
     static constexpr int32_t long_value_size = 6000;
+    // Long enough that the rows of one fetch take more than one packet.
+    static constexpr size_t row_filler_size = 600;
+    static constexpr int32_t text_capacity = 1001;
 
     int round_;
     uint16_t insert_ = 0;
@@ -71,7 +78,7 @@ private:
     int inserted_ = 0;
     std::vector<int32_t> codes_;
     std::vector<std::string> rows_;
-    bool wrong_long_value_ = false;
+    bool wrong_value_ = false;
 };
 
 // The SQLCODEs with which a call may tell that its connection broke or was never made.
