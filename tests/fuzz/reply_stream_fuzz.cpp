@@ -1,0 +1,249 @@
+// One conversation whose every reply comes from the fuzzer, as the bytes of a TCP connection: framed into packets,
+// unscrambled and inflated by the stream connection, then read as status, description and rows into host variables
+// of exactly their declared size, so that a write past one is caught.
+//
+// The input: a header, the choices that shape the conversation and its host variables, then the bytes that the server
+// sends. The seeds in the corpus are made by make_seeds.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "fuzz/reply_stream_header.h"
+#include "request/client_state.h"
+#include "request/cursor/fetch.h"
+#include "request/cursor/open_close.h"
+#include "request/long_value.h"
+#include "request/statement_requests.h"
+#include "streams/memory_transport.h"
+#include "streams/transport/tcp/packet_framer.h"
+
+namespace qv {
+namespace {
+
+struct OfflineClient : a_client_state {
+    bool create_transport(const a_conn_parm_set*) override { return false; }
+};
+
+OfflineClient& global_client() {
+    static OfflineClient* const client = [] {
+        auto* made = new OfflineClient;
+        std::ignore = made->load_language();
+        return made;
+    }();
+    return *client;
+}
+
+constexpr std::array packet_sizes{default_packet_size, uint16_t{512}, uint16_t{1460}, uint16_t{4096}};
+constexpr std::array protocol_minors{uint16_t{0}, uint16_t{5}, uint16_t{6}, uint16_t{10}};
+constexpr size_t max_columns = 6;
+constexpr uint16_t max_rows = 4;
+constexpr uint32_t max_variable_length = 1000;
+
+// The host types that a variable may have; a described column keeps its own type unless the input picks another.
+constexpr std::array host_types{
+    wire_type::string,
+    wire_type::fixed_char,
+    wire_type::varchar,
+    wire_type::long_varchar,
+    wire_type::binary,
+    wire_type::long_binary,
+    wire_type::integer,
+    wire_type::smallint,
+    wire_type::bigint,
+    wire_type::tinyint,
+    wire_type::bit,
+    wire_type::double_float,
+    wire_type::real,
+    wire_type::decimal,
+    wire_type::numeric,
+    wire_type::date_time,
+    wire_type::nstring,
+    wire_type::fixed_nchar,
+    wire_type::nvarchar,
+    wire_type::long_nchar,
+    wire_type::unsigned_int,
+    wire_type::unsigned_bigint,
+    wire_type::unsigned_smallint,
+    wire_type::timestamp_record,
+};
+
+// Hands the server's bytes to the connection whenever the client waits for them: up to the end of the next message,
+// since a server answers only what it was asked, in pieces of the chosen size, however they cut the packets.
+class ServerBytes {
+public:
+    ServerBytes(c_strm_sconn& connection, Bytes stream, size_t piece_size)
+        : connection_{connection}, input_{stream}, piece_size_{piece_size} {}
+
+    // False when nothing more will come.
+    bool feed() {
+        for (bool delivered = false; !ended_;) {
+            if (piece_.at_end()) {
+                if (delivered || input_.at_end()) return delivered;
+                piece_ = ByteReader{input_.bytes(std::min(piece_size_, input_.remaining()))};
+            }
+            PacketBuffer packet = framer_.next_packet(piece_, connection_.transport().pool());
+            if (framer_.fault()) {
+                framer_.discard();
+                connection_.accept_error(malformed_stream_error);
+                ended_ = true;
+                return true;
+            }
+            if (!packet) continue;
+            const bool message_end = ends_message(*packet);
+            if (!connection_.on_packet(std::move(packet))) ended_ = true;
+            if (message_end || ended_) return true;
+            delivered = true;
+        }
+        return false;
+    }
+
+private:
+    static bool ends_message(const c_strm_buffer& packet) {
+        const uint8_t* header = packet.header();
+        return strm_pkt_type(header) != packet_type::data || strm_pkt_flags(header).has(packet_flag::end_of_message);
+    }
+
+    c_strm_sconn& connection_;
+    ByteReader input_;
+    ByteReader piece_{{}};
+    size_t piece_size_;
+    PacketFramer framer_;
+    bool ended_ = false;
+};
+
+// Each variable and cell has a block of its own, so that ASan sees its exact end.
+class HostVariables {
+public:
+    HostVariables(FuzzedDataProvider& input, const a_bind_list* described, uint16_t rows) {
+        const uint32_t count = described != nullptr ? std::min<uint32_t>(described->count(), max_columns) : 0;
+        if (count == 0 || bind_list_alloc(list_, count, rows) != bind_result::ok) return;
+        for (uint32_t index = 0; index < count; ++index) {
+            a_bind_item& item = list_.items()[index];
+            static_cast<a_value_type&>(item) = described->items()[index];
+            if (input.ConsumeBool()) item.type = input.PickValueInArray(host_types);
+            item.length = input.ConsumeIntegralInRange<uint32_t>(0, max_variable_length);
+            const bool with_cell = input.ConsumeBool();
+            for (uint16_t row = 0; row < rows; ++row) bind(item.row(row), size_of(item), with_cell);
+        }
+    }
+
+    ~HostVariables() {
+        for (void* block : blocks_) std::free(block);
+    }
+
+    [[nodiscard]] a_bind_list* list() { return list_.empty() ? nullptr : &list_; }
+
+private:
+    static size_t size_of(const a_value_type& type) {
+        if (type.type == wire_type::timestamp_record) return timestamp_record_size;
+        const uint32_t fixed = fixed_wire_size(type.type);
+        return fixed != 0 ? fixed : type.length;
+    }
+
+    void bind(a_bind_row& row, size_t size, bool with_cell) {
+        row.data = static_cast<uint8_t*>(block(size));
+        if (!with_cell) return;
+        row.indicator = static_cast<int32_t*>(block(sizeof(int32_t)));
+        row.length = row.indicator;
+    }
+
+    void* block(size_t size) {
+        // malloc(0) may give null, which would look like an unbound variable.
+        void* made = std::malloc(std::max<size_t>(size, 1));
+        if (made == nullptr) std::abort();
+        blocks_.push_back(made);
+        return made;
+    }
+
+    a_bind_list list_;
+    std::vector<void*> blocks_;
+};
+
+bool ended(worker_result result) {
+    return result == worker_result::connection_lost;
+}
+
+// The cursor outlives the connection, as a cursor record does.
+void converse(c_client_connection& connection, a_cursor_state& cursor, FuzzedDataProvider& input) {
+    OfflineClient& client = global_client();
+    a_statement_handle statement;
+    a_prepare_request prepare{.text = "select * from t"};
+    a_describe_request describe{.output = true, .input = input.ConsumeBool()};
+    a_request_status status{client};
+    const worker_result described = i_cs_PrepareDescribe(connection, status, statement, prepare, describe);
+    if (ended(described)) return;
+
+    // As the library's callers do, a description is used only when the request succeeded.
+    const auto rows = input.ConsumeIntegralInRange<uint16_t>(1, max_rows);
+    HostVariables variables{input, succeeded(described) ? describe.list : nullptr, rows};
+
+    cursor.statement_id = statement.statement_id;
+    cursor.client = &client;
+    a_open_request open{.cursor = cursor, .name = "c"};
+    a_request_status open_status{client};
+    if (ended(i_cs_Open(connection, open_status, open)) || !cursor.is_open()) return;
+
+    const int fetches = input.ConsumeIntegralInRange(1, 3);
+    for (int fetch = 0; fetch < fetches; ++fetch) {
+        a_fetch_request request{.cursor = cursor,
+                                .list = variables.list(),
+                                .fetch_size = input.ConsumeIntegralInRange<uint16_t>(0, 20),
+                                .rows = variables.list() != nullptr ? rows : uint16_t{0}};
+        request.mode.set(fetch_mode::has_host_variables, variables.list() != nullptr);
+        a_request_status fetch_status{client};
+        if (ended(i_cs_Fetch(connection, fetch_status, request))) return;
+    }
+    a_request_status close_status{client};
+    std::ignore = i_cs_Close(connection, close_status, {.cursor = cursor, .name = "c"});
+}
+
+}  // namespace
+}  // namespace qv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace qv;
+    OfflineClient& client = global_client();
+    ByteReader input{{data, size}};
+    const ReplyStreamHeader header{.protocol_minor = input.u8(),
+                                   .packet_size = input.u8(),
+                                   .flags = input.u8(),
+                                   .compression_threshold = input.le_u16(),
+                                   .piece_size = input.le_u16()};
+    const Bytes shape = input.bytes(input.u8());
+    if (!input.ok()) return 0;
+
+    AppConnect terms;
+    terms.protocol_minor = protocol_minors[header.protocol_minor % protocol_minors.size()];
+    terms.packet_size = packet_sizes[header.packet_size % packet_sizes.size()];
+    terms.flags.set(app_connect_flag::compression, (header.flags & ReplyStreamHeader::compression) != 0);
+    terms.compression_threshold = header.compression_threshold;
+
+    test::MemoryStreams streams{[&](StrmClientSetup& setup) {
+        setup.hooks = presentation_hooks;
+        setup.messages = &client.messages;
+    }};
+    const test::MemoryConnection opened = streams.open();
+    // The framer, like that of a TCP connection, expects the AppConnect reply first.
+    std::vector<uint8_t> server = test::app_connect_packet(app_connect_encode(terms));
+    server.insert(server.end(), input.rest().begin(), input.rest().end());
+    ServerBytes bytes{opened.connection, server, std::max<size_t>(header.piece_size, 1)};
+    opened.link.on_wait = [&] { return bytes.feed(); };
+    AppConnect reply;
+    if (StrmSendAppConnect(opened.connection, {}, reply) != app_connect_result::ok) return 0;
+
+    a_cursor_state cursor;
+    {
+        Ref<c_client_connection> connection = i_cs_NewConnection(opened.connection, client, nullptr);
+        FuzzedDataProvider choices{shape.data(), shape.size()};
+        converse(*connection, cursor, choices);
+        a_request_status status{client};
+        i_cs_CloseConnection(*connection, status);
+    }
+    opened.link.on_wait = {};
+    return 0;
+}
