@@ -25,6 +25,8 @@ struct CutCase {
     Relay::cut cut_kind;
     // Of the packets up to the one that is cut, so many reach the other side whole.
     size_t whole_packets_before;
+    // Whether the call of the moment is cancelled first, so that it waits for an acknowledgement that never comes.
+    bool cancelled_first = false;
 
     friend void PrintTo(const CutCase& cut, std::ostream* out) { *out << cut.name; }
 };
@@ -43,8 +45,10 @@ TEST_P(CutLink, EndsEveryCallWithACodeAndNeverBringsAWrongRow) {
     int round = 0;
     for (size_t cut = 0; cut < total; ++cut) {
         SCOPED_TRACE("cut at packet " + std::to_string(cut));
-        const Relay relay{server.port(), {.packet = cut, .cut_kind = cut_case.cut_kind}};
         Client client;
+        Relay::Plan plan{.packet = cut, .cut_kind = cut_case.cut_kind};
+        if (cut_case.cancelled_first) plan.before = [&client] { db_cancel_request(client); };
+        const Relay relay{server.port(), plan};
         Routine routine{++round};
         routine.run(client, server.login() + ";" + options + ";" + relay.links());
         const size_t whole = cut + cut_case.whole_packets_before;
@@ -55,7 +59,11 @@ TEST_P(CutLink, EndsEveryCallWithACodeAndNeverBringsAWrongRow) {
             // A link that ends right behind a step's last packet may be found closed before that packet is read.
             const bool any = begin == end || Routine::may_fail_quietly(step) || Routine::reads_ahead(step) ||
                              (end <= whole && end == cut + 1);
-            if (any) {
+            if (cut_case.cancelled_first && begin <= cut && cut < end) {
+                EXPECT_TRUE(code == Routine::expected_code(step) || code == QV_SQLCODE_CANCELLED ||
+                            is_link_failure(code))
+                    << step << ": " << routine.summary();
+            } else if (any) {
                 EXPECT_TRUE(code == Routine::expected_code(step) || is_link_failure(code))
                     << step << ": " << routine.summary();
             } else if (end <= whole) {
@@ -72,6 +80,7 @@ TEST_P(CutLink, EndsEveryCallWithACodeAndNeverBringsAWrongRow) {
 const CutCase cut_cases[] = {
     {"After", Relay::cut::after, 1},
     {"Inside", Relay::cut::inside, 0},
+    {"CancelledAndAfter", Relay::cut::after, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Packet, CutLink,
