@@ -1,6 +1,7 @@
 #include "request/value_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "request/long_value.h"
 #include "request/reply.h"
@@ -72,8 +73,11 @@ worker_result i_cs_GetValue(c_client_connection& connection, a_request_status& s
         return i_cs_FinishValue(connection, status, value);
     }
     ByteReader in{value.item.data};
-    store_pieces(value, destination,
-                 [&](MutableBytes piece) { std::ranges::copy(in.bytes(piece.size()), piece.begin()); });
+    // Every fetched value passes here; the compiler makes a loop of single bytes of a range copy.
+    store_pieces(value, destination, [&](MutableBytes piece) {
+        const Bytes bytes = in.bytes(piece.size());
+        if (!bytes.empty()) std::memcpy(piece.data(), bytes.data(), bytes.size());
+    });
     return worker_result::ok;
 }
 
