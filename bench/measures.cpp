@@ -38,6 +38,17 @@ constexpr int cached_fetches = 100'000;
 // As many rows as a prefetch may bring, so that most fetches find their row waiting.
 constexpr const char* cached_prefetch = "PrefetchRows=1000";
 
+// The most that each measure's ratio may be.
+namespace target {
+constexpr double tcp_round_trip = 1.25;
+constexpr double shm_round_trip = 1.25;
+constexpr double bulk_fetch = 1.5;
+constexpr double row_decode = 6;
+constexpr double long_value = 1.5;
+constexpr double many_objects = 1.5;
+constexpr double memory = 1.1;
+}  // namespace target
+
 using Clock = std::chrono::steady_clock;
 
 template <class Work>
@@ -129,15 +140,17 @@ public:
     void memory();
 
 private:
-    // The library first, so that its requests are there for the floor, then both by turns.
+    // The library first, so that its requests are there for the floor, then both by turns, each first every other
+    // time.
     template <class Library, class Floor>
-    Result interleave(const char* name, double target, Library&& library, Floor&& floor) {
-        Result result{name, "ms", target, {}, {}};
+    Result interleave(const char* name, double most, Library&& library, Floor&& floor) {
+        Result result{name, "ms", most, {}, {}};
         library();
         floor();
         for (int run = 0; run < runs_; ++run) {
-            result.library.push_back(milliseconds(library));
+            if (run % 2 == 0) result.library.push_back(milliseconds(library));
             result.floor.push_back(milliseconds(floor));
+            if (run % 2 != 0) result.library.push_back(milliseconds(library));
         }
         return result;
     }
@@ -174,7 +187,7 @@ void Measures::round_trips_over_tcp() {
     db_ping_server(client_, 0, nullptr, nullptr);
     SocketFloor floor{peer_.port()};
     const ByteString ping = captured(request::ping);
-    report_(interleave("tcp_round_trip", 1.25, library, [&] {
+    report_(interleave("tcp_round_trip", target::tcp_round_trip, library, [&] {
         for (int trip = 0; trip < round_trips; ++trip)
             if (!floor.exchange(ping)) give_up("the TCP/IP floor");
     }));
@@ -187,7 +200,7 @@ void Measures::round_trips_over_shared_memory() {
     Client client{"UID=u;PWD=p;IgnoreCache=YES;ENG=" + upper_case(name)};
     EventFloor floor{name};
     report_(interleave(
-        "shm_round_trip", 1.25,
+        "shm_round_trip", target::shm_round_trip,
         [&] {
             for (int trip = 0; trip < round_trips; ++trip) {
                 db_ping_server(client, 0, nullptr, nullptr);
@@ -241,7 +254,7 @@ void Measures::bulk_fetch_and_row_decode() {
     library();
     SocketFloor floor{peer_.port()};
     const ByteString fetch = captured(request::fetch);
-    Result bulk = interleave("bulk_fetch", 1.5, library, [&] {
+    Result bulk = interleave("bulk_fetch", target::bulk_fetch, library, [&] {
         for (uint32_t trip = 0; trip < fetches; ++trip)
             if (!floor.exchange(fetch)) give_up("the TCP/IP floor");
     });
@@ -249,7 +262,7 @@ void Measures::bulk_fetch_and_row_decode() {
 
     // What the library does beyond moving the bytes is the difference of each pair.
     auto decoder = std::make_unique<MinimalRowDecoder>();
-    Result decode{"row_decode", "ms", 6, {}, {}};
+    Result decode{"row_decode", "ms", target::row_decode, {}, {}};
     for (int run = 0; run < runs_; ++run) {
         decode.library.push_back(std::max(bulk.library[run] - bulk.floor[run], 0.0));
         decode.floor.push_back(milliseconds([&] {
@@ -275,7 +288,7 @@ void Measures::long_value() {
     library();
     SocketFloor floor{peer_.port()};
     const ByteString get_data = captured(request::get_data);
-    report_(interleave("long_value", 1.5, library, [&] {
+    report_(interleave("long_value", target::long_value, library, [&] {
         for (uint32_t trip = 0; trip < pieces; ++trip)
             if (!floor.exchange(get_data)) give_up("the TCP/IP floor");
     }));
@@ -317,7 +330,7 @@ void Measures::many_objects() {
         client.expect("dbpp_close");
     };
     report_(interleave(
-        "many_objects", 1.5, [&] { fetch_from(many); }, [&] { fetch_from(one); }));
+        "many_objects", target::many_objects, [&] { fetch_from(many); }, [&] { fetch_from(one); }));
 }
 
 // The peak of what the heaps hold, looked at after every fetch.
@@ -336,7 +349,7 @@ void Measures::memory() {
         return static_cast<double>(peak) / kilobyte;
     };
     peak_while_fetching(few_fetches);
-    Result result{"memory", "KiB", 1.1, {}, {}};
+    Result result{"memory", "KiB", target::memory, {}, {}};
     for (int run = 0; run < runs_; ++run) {
         result.library.push_back(peak_while_fetching(fetches));
         result.floor.push_back(peak_while_fetching(few_fetches));
