@@ -1,6 +1,6 @@
 #include "routine.h"
 
-#include <algorithm>
+#include <string_view>
 
 #include "support/session.h"
 
@@ -84,7 +84,7 @@ size_t Routine::first_failure() const {
     for (size_t step = 0; step < codes_.size(); ++step) {
         if (codes_[step] != steps_[step].expected) return step;
     }
-    return codes_.size() < step_count() ? codes_.size() : step_count();
+    return codes_.size();
 }
 
 bool Routine::rows_are_right() const {
@@ -105,7 +105,7 @@ std::string Routine::summary() const {
     for (size_t step = 0; step < codes_.size(); ++step) {
         text += (step == 0 ? "" : ", ") + std::string{step_name(step)} + " " + std::to_string(codes_[step]);
     }
-    for (const std::string& row : rows_) text += "; " + row;
+    for (const std::string& row : rows_) text += "; " + row.substr(0, row.rfind(' '));
     return text;
 }
 

@@ -21,7 +21,7 @@ public:
     static constexpr int row_count = 3;
 
     // Runs every step, even after a failure, or up to the first that fails when `stop_at_failure`. Calls `before` with
-    // the number of each step before it runs, and then with the number of steps.
+    // the number of each step before it runs, and with the number of steps once all have run.
     void run(SQLCA* sqlca, const std::string& connection_string, bool stop_at_failure = false,
              const std::function<void(size_t)>& before = {});
 
@@ -44,18 +44,17 @@ public:
     // The SQLCODE of each step that ran.
     [[nodiscard]] const std::vector<int32_t>& codes() const { return codes_; }
 
-    // The first step whose SQLCODE differs from the expected one; step_count() when none does.
+    // The first step whose SQLCODE differs from the expected one; the number of steps run when none does.
     [[nodiscard]] size_t first_failure() const;
 
     // True when the rows fetched are the round's first ones, in order, and the long value was right; the rows may stop
     // short, but not with the end of the rows.
     [[nodiscard]] bool rows_are_right() const;
-    [[nodiscard]] const std::vector<std::string>& rows() const { return rows_; }
 
     // The row that a fetch should bring: "2 row 2 of round 17 " and letters.
     [[nodiscard]] std::string expected_row(int number) const;
 
-    // "connect 0, create 0, ...", for a failure's message.
+    // "connect 0, create 0, ...; 1 row 1 of round 4", for a failure's message.
     [[nodiscard]] std::string summary() const;
 
 private:
@@ -75,7 +74,6 @@ private:
     int round_;
     uint16_t insert_ = 0;
     uint16_t select_ = 0;
-    int inserted_ = 0;
     std::vector<int32_t> codes_;
     std::vector<std::string> rows_;
     bool wrong_value_ = false;
