@@ -31,6 +31,8 @@ constexpr uint32_t long_header_size = 12;
 constexpr int16_t long_sqllen = INT16_MAX;
 constexpr uint16_t more_follows = 101;
 constexpr double kilobyte = 1024;
+// An item's length byte and tag.
+constexpr size_t item_header_size = 2;
 constexpr int many_sqlcas = 1000;
 constexpr int many_statements = 10'000;
 constexpr int many_cursors = 1000;
@@ -124,7 +126,7 @@ void check_last_row(HostArea& area) {
     std::memcpy(&real, area.data(last + 1), sizeof real);
     const std::string text{reinterpret_cast<const char*>(area.data(last + 2))};
     if (number != rows_per_fetch || real != rows_per_fetch * 0.5 ||
-        text != std::string(text_length, static_cast<char>('a' + rows_per_fetch % 26)) || area.indicator(last) != 0)
+        text != std::string(text_length, row_letter(rows_per_fetch)) || area.indicator(last) != 0)
         give_up("checking the fetched rows");
 }
 
@@ -222,19 +224,22 @@ public:
         uint32_t row = 0;
         uint32_t column = 0;
         for (size_t at = 0; at + 1 < items_.size(); at += size_t{1} + items_[at]) {
-            const uint8_t* data = &items_[at + 2];
-            const size_t length = items_[at] - size_t{1};
+            const uint8_t* data = &items_[at + item_header_size];
+            const size_t length = std::min<size_t>(items_[at] - size_t{1}, text_length);
             switch (items_[at + 1]) {
                 case test::value_tag::int32: std::memcpy(&numbers_[row], data, sizeof numbers_[row]); break;
                 case test::value_tag::float64: std::memcpy(&reals_[row], data, sizeof reals_[row]); break;
                 case test::value_tag::string:
-                    std::memcpy(texts_[row], data, std::min<size_t>(length, text_length));
-                    texts_[row][std::min<size_t>(length, text_length)] = '\0';
+                    std::memcpy(texts_[row], data, length);
+                    texts_[row][length] = '\0';
                     break;
-                case test::tag::end_of_row: indicators_[row][column] = 0, ++row; continue;
-                default: break;
+                case test::tag::end_of_row:
+                    ++row;
+                    column = 0;
+                    continue;
+                default: continue;
             }
-            column = (column + 1) % row_columns;
+            indicators_[row][column++] = 0;
         }
         if (row != rows_per_fetch || numbers_[row - 1] != rows_per_fetch) give_up("the minimal row decoder");
     }

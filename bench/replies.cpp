@@ -69,7 +69,7 @@ Items row_items() {
     Items items;
     std::string text(text_length, ' ');
     for (int32_t number = 1; number <= rows_per_fetch; ++number) {
-        std::memset(text.data(), 'a' + number % 26, text.size());
+        std::memset(text.data(), row_letter(number), text.size());
         items.number(value_tag::int32, number).number(value_tag::float64, number * 0.5);
         items.item(value_tag::string, text).end_row();
     }

@@ -32,6 +32,12 @@ inline constexpr uint32_t text_length = 32;
 inline constexpr uint32_t long_value_size = 64u << 20;
 inline constexpr uint32_t piece_size = 1u << 20;
 
+// The letter that fills the text of a row.
+constexpr char row_letter(int32_t number) {
+    constexpr int letters = 26;
+    return static_cast<char>('a' + number % letters);
+}
+
 // The items of one fetch's rows, as the row_decode floor walks them.
 Items row_items();
 
