@@ -1,6 +1,7 @@
 // Another thread that cancels the call of the moment, or tries to end its SQLCA, while each packet of the routine is on
 // its way.
 #include <atomic>
+#include <thread>
 
 #include "end_to_end/faults/common/link_options.h"
 #include "end_to_end/faults/common/relay.h"
@@ -21,6 +22,20 @@ Relay::Plan acting(moment when, size_t packet, std::function<void()> action) {
     return plan;
 }
 
+// A routine that stopped at the first step that did not go as usual, which failed with `code`: the connection
+// keeps step with the server, and its work can be committed.
+void expect_in_step_after(Client& client, const Routine& routine, int round, int32_t code) {
+    const size_t failed = routine.first_failure();
+    EXPECT_TRUE(routine.rows_are_right()) << routine.summary();
+    if (failed == Routine::step_count()) return;
+    ASSERT_EQ(routine.codes()[failed], code) << routine.summary();
+    // A connect that failed left no connection, and a disconnect may or may not have ended it.
+    if (failed == 0 || Routine::may_fail_quietly(failed)) return;
+    EXPECT_TRUE(answers_in_step(client, round)) << client.outcome();
+    dbpp_commit(client, 0);
+    EXPECT_EQ(client.code(), 0);
+}
+
 class Interference : public testing::TestWithParam<LinkOptions> {
 protected:
     // Where the packets of a routine that nothing disturbs go.
@@ -35,20 +50,6 @@ protected:
 
     [[nodiscard]] std::string connection_string(const Relay& relay) const {
         return server.login() + ";" + GetParam().parameters + ";" + relay.links();
-    }
-
-    // A routine that stopped at the first step that did not go as usual, which failed with `code`: the connection
-    // keeps step with the server, and its work can be committed.
-    static void expect_in_step_after(Client& client, const Routine& routine, int round, int32_t code) {
-        const size_t failed = routine.first_failure();
-        EXPECT_TRUE(routine.rows_are_right()) << routine.summary();
-        if (failed == Routine::step_count()) return;
-        ASSERT_EQ(routine.codes()[failed], code) << routine.summary();
-        // A connect that failed left no connection, and a disconnect may or may not have ended it.
-        if (failed == 0 || Routine::may_fail_quietly(failed)) return;
-        EXPECT_TRUE(answers_in_step(client, round)) << client.outcome();
-        dbpp_commit(client, 0);
-        EXPECT_EQ(client.code(), 0);
     }
 
     const TestServer server;
@@ -97,6 +98,29 @@ TEST_P(Interference, AFiniOfTheBusySqlcaIsRefusedAndLeavesItsConnectionInStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Interference, testing::ValuesIn(link_options), testing::PrintToStringParamName());
+
+// Shared memory has no relay: there another thread cancels as soon as it sees the call of each step at work.
+TEST(SharedMemoryInterference, ACancelOfEachCallEndsThatCallAloneAndTheNextRequestGetsItsOwnReply) {
+    const TestServer server;
+    size_t cancelled_calls = 0;
+    for (size_t target = 0; target < Routine::step_count(); ++target) {
+        SCOPED_TRACE("cancel of " + std::string{Routine::step_name(target)} + " " + std::to_string(target));
+        Client client;
+        std::atomic<bool> armed = false;
+        const std::jthread canceller{[&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                if (armed && db_is_working(client) == 1 && db_cancel_request(client) == 1) return;
+                std::this_thread::yield();
+            }
+        }};
+        const int round = static_cast<int>(target) + 1;
+        Routine routine{round};
+        routine.run(client, server.login(), true, [&](size_t step) { armed = armed || step == target; });
+        expect_in_step_after(client, routine, round, QV_SQLCODE_CANCELLED);
+        cancelled_calls += routine.first_failure() < Routine::step_count() ? 1 : 0;
+    }
+    EXPECT_GT(cancelled_calls, Routine::step_count() / 2);
+}
 
 }  // namespace
 }  // namespace qv::test
