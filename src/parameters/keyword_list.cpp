@@ -184,7 +184,7 @@ void conn_string_append_pair(std::string& text, std::string_view key, std::optio
 void conn_string_append_value(std::string& text, std::string_view value) {
     constexpr char quote = '\'';
     const bool balanced = nested_value_end(value) && startline_value_end(value);
-    if (balanced && value.find_first_of("'\";,= \f\n\r\t") == npos) {
+    if (balanced && value.find_first_of("'\";,= \f\n\r\t\v") == npos) {
         text += value;
         return;
     }

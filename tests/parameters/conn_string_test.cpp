@@ -25,6 +25,7 @@ TEST(ConnString, ParsesAndBuildsBackToTheSameValues) {
         {"START=s -XS  http{a;b} -Ec tls(c;d);CON=c", "START='s -XS  http{a;b} -Ec tls(c;d)';CON=c"},
         {"ENC=TLS(fips=on), simple", "ENC='TLS{fips=on},simple'"},
         {"LINKS='tcpip(host=a';START='s -x tcpip{port=1'", "START='s -x tcpip{port=1';LINKS='tcpip(host=a'"},
+        {"UID='\vu'", "UID='\vu'"},
     };
     for (const auto& [from, to] : cases) {
         EXPECT_EQ(reparsed(from), to);
