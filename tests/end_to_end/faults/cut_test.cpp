@@ -80,6 +80,7 @@ TEST_P(CutLink, EndsEveryCallWithACodeAndNeverBringsAWrongRow) {
 const CutCase cut_cases[] = {
     {"After", Relay::cut::after, 1},
     {"Inside", Relay::cut::inside, 0},
+    {"InsideTheHeader", Relay::cut::inside_header, 0},
     {"CancelledAndAfter", Relay::cut::after, 1, true},
 };
 

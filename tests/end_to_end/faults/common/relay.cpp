@@ -1,5 +1,7 @@
 #include "relay.h"
 
+#include <algorithm>
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -106,8 +108,9 @@ void Relay::pump(Pair& pair, bool from_client) {
 bool Relay::pass_on(SocketLink& to, const ByteString& packet, bool planned) {
     const std::lock_guard guard{lock_};
     if (cut_) return false;
-    if (planned && plan_.cut_kind == cut::inside) {
-        to.send(ByteString(packet.begin(), packet.begin() + static_cast<ptrdiff_t>(packet.size() / 2)));
+    if (planned && (plan_.cut_kind == cut::inside || plan_.cut_kind == cut::inside_header)) {
+        const size_t part = plan_.cut_kind == cut::inside ? packet.size() / 2 : std::min<size_t>(3, packet.size() - 1);
+        to.send(ByteString(packet.begin(), packet.begin() + static_cast<ptrdiff_t>(part)));
         cut_all();
         return false;
     }

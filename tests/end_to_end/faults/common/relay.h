@@ -1,6 +1,6 @@
 // A TCP relay between the client and the test server that passes whole packets and numbers them, in both directions
 // together, in the order in which they reach it. At the packet of a given number it can cut the link, after that
-// packet or in its middle, or run actions of the test's own around it.
+// packet or inside it, or run actions of the test's own around it.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,8 @@ namespace qv::test {
 
 class Relay {
 public:
-    enum class cut : uint8_t { none, after, inside };
+    // Inside a packet the link ends in the middle of its body, or of its header.
+    enum class cut : uint8_t { none, after, inside, inside_header };
     enum class way : uint8_t { to_server, to_client };
 
     struct Plan {
