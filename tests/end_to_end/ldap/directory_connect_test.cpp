@@ -47,7 +47,10 @@ protected:
     Client client;
 };
 
-TEST_F(DirectoryConnect, AServerKnownOnlyToTheDirectoryIsConnectedToAndListed) {
+// The listing asks every server on the default port, where other tests listen for exactly their own request.
+using DirectoryConnectDefaultPort = DirectoryConnect;
+
+TEST_F(DirectoryConnectDefaultPort, AServerKnownOnlyToTheDirectoryIsConnectedToAndListed) {
     publish(server.name());
     ASSERT_EQ(connect(server.name()), 0) << client.message();
     EXPECT_EQ(client.execute("create table t (a int)"), 0);
