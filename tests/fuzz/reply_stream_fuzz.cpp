@@ -1,6 +1,6 @@
 // One conversation whose every reply comes from the fuzzer, as the bytes of a TCP connection: framed into packets,
-// unscrambled and inflated by the stream connection, then read as status, description and rows into host variables
-// of exactly their declared size, so that a write past one is caught.
+// unscrambled and inflated by the stream connection, then read as status, description, rows and pieces of long values
+// into host variables of exactly their declared size, so that a write past one is caught.
 //
 // The input: a header, the choices that shape the conversation and its host variables, then the bytes that the server
 // sends. The seeds in the corpus are made by make_seeds.
@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <vector>
 
 #include "fuzz/reply_stream_header.h"
 #include "request/client_state.h"
 #include "request/cursor/fetch.h"
+#include "request/cursor/get_data.h"
 #include "request/cursor/open_close.h"
 #include "request/long_value.h"
 #include "request/statement_requests.h"
@@ -42,6 +44,8 @@ constexpr std::array packet_sizes{default_packet_size, uint16_t{512}, uint16_t{1
 constexpr std::array protocol_minors{uint16_t{0}, uint16_t{5}, uint16_t{6}, uint16_t{10}};
 constexpr size_t max_columns = 6;
 constexpr uint16_t max_rows = 4;
+// Fetches and pieces of a column, after the open.
+constexpr int max_steps = 4;
 constexpr uint32_t max_variable_length = 1000;
 
 // The host types that a variable may have; a described column keeps its own type unless the input picks another.
@@ -119,12 +123,12 @@ private:
 // Each variable and cell has a block of its own, so that ASan sees its exact end.
 class HostVariables {
 public:
-    HostVariables(FuzzedDataProvider& input, const a_bind_list* described, uint16_t rows) {
-        const uint32_t count = described != nullptr ? std::min<uint32_t>(described->count(), max_columns) : 0;
+    HostVariables(FuzzedDataProvider& input, std::span<const a_value_type> described, uint16_t rows) {
+        const auto count = static_cast<uint32_t>(std::min(described.size(), max_columns));
         if (count == 0 || bind_list_alloc(list_, count, rows) != bind_result::ok) return;
         for (uint32_t index = 0; index < count; ++index) {
             a_bind_item& item = list_.items()[index];
-            static_cast<a_value_type&>(item) = described->items()[index];
+            static_cast<a_value_type&>(item) = described[index];
             if (input.ConsumeBool()) item.type = input.PickValueInArray(host_types);
             item.length = input.ConsumeIntegralInRange<uint32_t>(0, max_variable_length);
             const bool with_cell = input.ConsumeBool();
@@ -168,6 +172,20 @@ bool ended(worker_result result) {
     return result == worker_result::connection_lost;
 }
 
+// A piece of one column of the current row, into a variable of its own.
+worker_result get_piece(c_client_connection& connection, a_cursor_state& cursor, FuzzedDataProvider& input,
+                        std::span<const a_value_type> columns) {
+    HostVariables piece{input, columns, 1};
+    if (piece.list() == nullptr) return worker_result::ok;
+    const auto column = input.ConsumeIntegralInRange<uint16_t>(1, static_cast<uint16_t>(piece.list()->count()));
+    a_get_data_request request{.cursor = cursor,
+                               .column = column,
+                               .offset = input.ConsumeIntegralInRange<uint32_t>(0, max_variable_length),
+                               .target = piece.list()->items()[column - 1]};
+    a_request_status status{global_client()};
+    return i_cs_GetData(connection, status, request);
+}
+
 // The cursor outlives the connection, as a cursor record does.
 void converse(c_client_connection& connection, a_cursor_state& cursor, FuzzedDataProvider& input) {
     OfflineClient& client = global_client();
@@ -178,9 +196,13 @@ void converse(c_client_connection& connection, a_cursor_state& cursor, FuzzedDat
     const worker_result described = i_cs_PrepareDescribe(connection, status, statement, prepare, describe);
     if (ended(described)) return;
 
-    // As the library's callers do, a description is used only when the request succeeded.
+    // As the library's callers do, a description is used only when the request succeeded, and before the next one.
+    std::vector<a_value_type> columns;
+    if (succeeded(described) && describe.list != nullptr) {
+        for (const a_bind_item& column : *describe.list) columns.push_back(column);
+    }
     const auto rows = input.ConsumeIntegralInRange<uint16_t>(1, max_rows);
-    HostVariables variables{input, succeeded(described) ? describe.list : nullptr, rows};
+    HostVariables variables{input, columns, rows};
 
     cursor.statement_id = statement.statement_id;
     cursor.client = &client;
@@ -188,8 +210,12 @@ void converse(c_client_connection& connection, a_cursor_state& cursor, FuzzedDat
     a_request_status open_status{client};
     if (ended(i_cs_Open(connection, open_status, open)) || !cursor.is_open()) return;
 
-    const int fetches = input.ConsumeIntegralInRange(1, 3);
-    for (int fetch = 0; fetch < fetches; ++fetch) {
+    const int steps = input.ConsumeIntegralInRange(1, max_steps);
+    for (int step = 0; step < steps; ++step) {
+        if (input.ConsumeBool()) {
+            if (ended(get_piece(connection, cursor, input, columns))) return;
+            continue;
+        }
         a_fetch_request request{.cursor = cursor,
                                 .list = variables.list(),
                                 .fetch_size = input.ConsumeIntegralInRange<uint16_t>(0, 20),
