@@ -13,6 +13,7 @@
 #include "request/statement_requests.h"
 #include "utils/memory.h"
 #include "utils/ref.h"
+#include "utils/try_vector.h"
 
 namespace qv {
 
@@ -54,6 +55,16 @@ struct a_statement_record final : TableRecord {
     std::optional<uint16_t> output_column_count;
 };
 
+// What the binding of one host variable depends on, when the variable's data holds no part of its description.
+struct a_bound_variable {
+    bool operator==(const a_bound_variable&) const = default;
+
+    int16_t sqltype = 0;
+    int16_t sqllen = 0;
+    const void* sqldata = nullptr;
+    const int16_t* sqlind = nullptr;
+};
+
 struct a_cursor_record final : NamedRecord {
     [[nodiscard]] bool is_open() const { return state.is_open(); }
 
@@ -67,6 +78,9 @@ struct a_cursor_record final : NamedRecord {
     // The binding of the last fetch: a cell for each variable.
     a_bind_list bind_list;
     MemPtr<int32_t[]> cells;
+    // The variables as that binding found them; empty when one of them keeps a capacity in its own data, which can
+    // change unseen. While they stay the same, so does the binding.
+    TryVector<a_bound_variable> bound_variables;
     uint16_t column_count = 0;
 
     uint32_t declare_flags = 0;

@@ -140,8 +140,41 @@ bool has_variables(const SQLDA* sqlda, uint32_t count) {
     return count == 0 || (sqlda != nullptr && int64_t{count} <= std::min(sqlda->sqld, sqlda->sqln));
 }
 
-bool rebind_cursor(a_sqlca_context& context, std::span<const a_sqlvar> variables, a_cursor_record& cursor,
-                   uint16_t rows) {
+a_bound_variable bound_form_of(const a_sqlvar& variable) {
+    return {
+        .sqltype = variable.sqltype, .sqllen = variable.sqllen, .sqldata = variable.sqldata, .sqlind = variable.sqlind};
+}
+
+// A counted or long variable keeps its capacity in its data, where the application can change it between fetches.
+bool describes_itself(const a_sqlvar& variable) {
+    const host_form form = host_type_of(variable.sqltype).form;
+    return variable.sqldata != nullptr && (form == host_form::counted || form == host_form::long_value);
+}
+
+// Keeps what the binding of each variable came from, unless a variable describes itself. Without memory nothing is
+// kept, and the next fetch binds in full.
+void remember_variables(std::span<const a_sqlvar> variables, a_cursor_record& cursor) {
+    cursor.bound_variables.clear();
+    if (std::ranges::any_of(variables, describes_itself) || !cursor.bound_variables.grow(variables.size())) return;
+    std::ranges::transform(variables, cursor.bound_variables.begin(), bound_form_of);
+}
+
+// When the variables are those that the list was bound to, the binding stands, and only the cells start afresh from
+// the indicators as a full binding would start them.
+bool reuse_binding(std::span<const a_sqlvar> variables, a_cursor_record& cursor, uint16_t rows) {
+    const std::span<const a_bound_variable> kept = cursor.bound_variables;
+    if (kept.empty() || kept.size() != variables.size() || cursor.bind_list.empty() || cursor.bind_list.rows() != rows)
+        return false;
+    for (size_t index = 0; index < variables.size(); ++index) {
+        const a_sqlvar& variable = variables[index];
+        if (!(bound_form_of(variable) == kept[index])) return false;
+        cursor.cells[index] = variable.sqlind != nullptr ? *variable.sqlind : 0;
+    }
+    return true;
+}
+
+bool bind_cursor_afresh(a_sqlca_context& context, std::span<const a_sqlvar> variables, a_cursor_record& cursor,
+                        uint16_t rows) {
     if (!variables.empty() && (cursor.bind_list.empty() || cursor.bind_list.rows() != rows)) {
         cursor.cells = try_alloc_array<int32_t>(variables.size());
         if (!cursor.cells) return refuse(context, sqlcode::client_out_of_memory);
@@ -149,6 +182,15 @@ bool rebind_cursor(a_sqlca_context& context, std::span<const a_sqlvar> variables
     const std::span cells{cursor.cells.get(), variables.size()};
     if (!cursor.bind_list.empty()) return bind_from_sqlda_rows(context, variables, cursor, cells, rows);
     return bind_from_sqlda(context, variables, cursor.bind_list, cells, rows, length_check::on);
+}
+
+bool rebind_cursor(a_sqlca_context& context, std::span<const a_sqlvar> variables, a_cursor_record& cursor,
+                   uint16_t rows) {
+    if (reuse_binding(variables, cursor, rows)) return true;
+    cursor.bound_variables.clear();
+    if (!bind_cursor_afresh(context, variables, cursor, rows)) return false;
+    remember_variables(variables, cursor);
+    return true;
 }
 
 }  // namespace
@@ -224,6 +266,7 @@ void unbind_cursor_output(a_cursor_record& cursor) {
     bind_list_free(cursor.bind_list);
     bind_list_clear_stamp(cursor.state.bind_stamp);
     cursor.cells.reset();
+    cursor.bound_variables.clear();
 }
 
 }  // namespace qv

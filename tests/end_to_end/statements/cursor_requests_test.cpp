@@ -225,5 +225,55 @@ TEST(OutOfMemory, AtAnyPointOfACursorsLife) {
     }
 }
 
+// An application may keep one SQLDA for all its fetches and change it in place between them.
+TEST(KeptSqlda, EachFetchSeesWhatChangedInIt) {
+    Session session;
+    session.open("c", cursor_id, QV_OPEN_NO_PREFETCH);
+    HostVariables row;
+    HostVariable& first = row.add(QV_TYPE_TEXT, 8);
+    HostVariable second{QV_TYPE_TEXT, 8};
+    SQLDA* const sqlda = row;
+    a_sqlvar& variable = sqlda->sqlvar[0];
+
+    // Answers the next fetch with the row, and returns whether the request described this binding again.
+    const auto fetch_row = [&](const Items& reply, const Items& described) {
+        bool rebound = false;
+        session.on_request([&, reply](Conversation& server, const Incoming& got) {
+            rebound = to_hex(got.bytes).find(to_hex(described.bytes())) != std::string::npos;
+            server.answer(Items{reply}.end().success());
+        });
+        fetch(session, "c", sqlda);
+        return rebound;
+    };
+    const Items text_binding = binding(text_type(7));
+
+    EXPECT_TRUE(fetch_row(text_row("one"), text_binding));
+    EXPECT_EQ(first.bytes(), "one");
+    EXPECT_FALSE(fetch_row(text_row("two"), text_binding));
+    EXPECT_EQ(first.bytes(), "two");
+
+    variable.sqldata = second.sqlvar().sqldata;
+    EXPECT_FALSE(fetch_row(text_row("three"), text_binding));
+    EXPECT_EQ(second.bytes(), "three");
+    EXPECT_EQ(first.bytes(), "two");
+
+    variable.sqllen = 4;
+    EXPECT_TRUE(fetch_row(text_row("four"), binding(text_type(3))));
+    EXPECT_EQ(second.bytes(), "fou");
+    EXPECT_EQ(first.indicator, 5);
+
+    variable.sqlind = nullptr;
+    fetch_row(Items{}.item(tag::null).end_row(), {});
+    EXPECT_EQ(session.outcome(), "-181 22002");
+    variable.sqlind = &second.indicator;
+    fetch_row(Items{}.item(tag::null).end_row(), {});
+    EXPECT_EQ(session.code(), 0);
+    EXPECT_EQ(second.indicator, -1);
+
+    variable.sqltype = QV_TYPE_INT32;
+    EXPECT_TRUE(fetch_row(Items{}.number(value_tag::int32, 5).end_row(), binding(integer_type())));
+    EXPECT_EQ(second.number<int32_t>(), 5);
+}
+
 }  // namespace
 }  // namespace qv::test
