@@ -86,7 +86,8 @@ bool finish_text(wire_type type, const TextVariable& variable, a_string_extent e
 
 }  // namespace
 
-bool i_cs_FixString(uint16_t char_width, const a_value_type& type, const a_bind_row& variable, a_string_extent extent) {
+bool i_cs_FixString(uint16_t char_width, const a_value_type& type, const a_bind_row& variable,
+                    const a_string_extent& extent) {
     if (!is_string_like(type.type)) return false;
     const bool wide =
         char_width == utf16_width && (type.type == wire_type::fixed_nchar || type.type == wire_type::nstring);

@@ -17,7 +17,8 @@ struct a_string_extent {
 
 // Returns whether the value was truncated; the length cell then gets its full length. Writes nothing outside the
 // variable, and nothing at all for a type that is not string-like.
-bool i_cs_FixString(uint16_t char_width, const a_value_type& type, const a_bind_row& variable, a_string_extent extent);
+bool i_cs_FixString(uint16_t char_width, const a_value_type& type, const a_bind_row& variable,
+                    const a_string_extent& extent);
 
 // Process-wide; set at every connect. Embedded SQL declares a string of unknown length with the largest size, and
 // wants no padding in it.

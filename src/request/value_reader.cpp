@@ -35,13 +35,26 @@ void store_pieces(const a_value_item& value, uint8_t* destination, Take take) {
     take(place);
 }
 
-}  // namespace
-
-uint32_t a_value_item::stored_size() const {
-    if (destination.type == wire_type::timestamp_record) return timestamp_record_size;
-    if (destination.type == wire_type::variable) return 0;
-    return i_cs_TypeClass(destination.type) == type_class::numeric ? length - numeric_prefix_size : length;
+// The value lies in its item, whose length the header has checked.
+void copy_inline_value(const a_value_item& value, uint8_t* destination) {
+    ByteReader in{value.item.data};
+    // Every fetched value passes here; the compiler makes a loop of single bytes of a range copy.
+    store_pieces(value, destination, [&](MutableBytes piece) {
+        const Bytes bytes = in.bytes(piece.size());
+        if (!bytes.empty()) std::memcpy(piece.data(), bytes.data(), bytes.size());
+    });
 }
+
+worker_result note_stored(const c_client_connection& connection, a_request_status& status, const a_value_type& type,
+                          const a_bind_row& variable, const a_string_extent& extent) {
+    if (variable.indicator != nullptr) *variable.indicator = 0;
+    // Most values are numbers, for which there is nothing to fix.
+    if (!is_string_like(type.type)) return worker_result::ok;
+    const bool truncated = i_cs_FixString(connection.char_width, type, variable, extent);
+    return truncated ? record_warning(status, sqlcode::truncated) : worker_result::ok;
+}
+
+}  // namespace
 
 worker_result i_cs_ReadValueHeader(c_client_connection& connection, a_request_status& status, a_value_item& value) {
     std::optional<uint32_t> full_length;
@@ -72,12 +85,7 @@ worker_result i_cs_GetValue(c_client_connection& connection, a_request_status& s
         store_pieces(value, destination, [&](MutableBytes piece) { SQLPresReceiveData(connection.stream(), piece); });
         return i_cs_FinishValue(connection, status, value);
     }
-    ByteReader in{value.item.data};
-    // Every fetched value passes here; the compiler makes a loop of single bytes of a range copy.
-    store_pieces(value, destination, [&](MutableBytes piece) {
-        const Bytes bytes = in.bytes(piece.size());
-        if (!bytes.empty()) std::memcpy(piece.data(), bytes.data(), bytes.size());
-    });
+    copy_inline_value(value, destination);
     return worker_result::ok;
 }
 
@@ -91,10 +99,14 @@ worker_result deliver_value(c_client_connection& connection, a_request_status& s
     if (value.is_null()) return deliver_null(status, variable);
     if (value.is_missing()) return deliver_no_data(status, variable);
 
-    const worker_result result = variable.data != nullptr ? i_cs_GetValue(connection, status, value, variable.data)
-                                                          : i_cs_FinishValue(connection, status, value);
-    if (result != worker_result::ok) return result;
-    return deliver_stored(connection, status, value.destination, variable, value.extent());
+    if (value.item.is_long()) {
+        const worker_result result = variable.data != nullptr ? i_cs_GetValue(connection, status, value, variable.data)
+                                                              : i_cs_FinishValue(connection, status, value);
+        if (result != worker_result::ok) return result;
+    } else if (variable.data != nullptr) {
+        copy_inline_value(value, variable.data);
+    }
+    return note_stored(connection, status, value.destination, variable, value.extent());
 }
 
 worker_result deliver_null(a_request_status& status, const a_bind_row& variable) {
@@ -109,10 +121,8 @@ worker_result deliver_no_data(a_request_status& status, const a_bind_row& variab
 }
 
 worker_result deliver_stored(const c_client_connection& connection, a_request_status& status, const a_value_type& type,
-                             const a_bind_row& variable, a_string_extent extent) {
-    if (variable.indicator != nullptr) *variable.indicator = 0;
-    const bool truncated = i_cs_FixString(connection.char_width, type, variable, extent);
-    return truncated ? record_warning(status, sqlcode::truncated) : worker_result::ok;
+                             const a_bind_row& variable, const a_string_extent& extent) {
+    return note_stored(connection, status, type, variable, extent);
 }
 
 }  // namespace qv

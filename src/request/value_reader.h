@@ -19,7 +19,11 @@ struct a_value_item {
     }
 
     // The bytes at the destination that i_cs_GetValue may write.
-    [[nodiscard]] uint32_t stored_size() const;
+    [[nodiscard]] uint32_t stored_size() const {
+        if (destination.type == wire_type::timestamp_record) return timestamp_record_size;
+        if (destination.type == wire_type::variable) return 0;
+        return i_cs_TypeClass(destination.type) == type_class::numeric ? length - numeric_prefix_size : length;
+    }
 
     // The first item of the value, as the caller received it; after the header, the item with the value's own tag.
     a_item item;
@@ -55,6 +59,6 @@ struct a_value_item {
 // For after the value's bytes have been stored in the variable.
 [[nodiscard]] worker_result deliver_stored(const c_client_connection& connection, a_request_status& status,
                                            const a_value_type& type, const a_bind_row& variable,
-                                           a_string_extent extent);
+                                           const a_string_extent& extent);
 
 }  // namespace qv
