@@ -125,15 +125,23 @@ struct Refusal {
 
 class RefusedTls : public testing::TestWithParam<Refusal> {};
 
-// The server must not hear the login, which the end of each script checks.
-TEST_P(RefusedTls, EndsTheConnectBeforeTheLogin) {
+// The server must not hear the login, which the end of each script checks. Once the library has ended, every object
+// that it had the provider make has been destroyed.
+TEST_P(RefusedTls, EndsTheConnectBeforeTheLoginAndLeavesNothingBehind) {
     const Refusal& refusal = GetParam();
     const RecordedProvider provider{refusal.folder, refusal.mode};
     ScriptedPeer peer;
     peer.serve([&](Conversation& server) { server.accept_terms(answer_encryption(refusal.answered)); });
-    Client client;
-    EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=" + refusal.encryption), refusal.sqlcode);
-    EXPECT_THAT(provider.calls(), Not(HasSubstr("TlsConnectionWrite")));
+    {
+        Client client;
+        EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=" + refusal.encryption), refusal.sqlcode);
+    }
+    const std::string calls = provider.calls();
+    EXPECT_THAT(calls, Not(HasSubstr("TlsConnectionWrite")));
+    for (const char* kind : {"TlsSession", "TlsConnection", "TlsError"}) {
+        EXPECT_EQ(occurrences(calls, std::string{"Destroy"} + kind), occurrences(calls, std::string{"Create"} + kind))
+            << calls;
+    }
 }
 
 constexpr Refusal refusals[] = {
@@ -167,6 +175,30 @@ TEST(RecordedTls, FailuresAreExplainedInTheLog) {
 
     EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=rsa_tls_fips;LOG=three.log"), -829);
     EXPECT_THAT(read_file("three.log"), HasSubstr("Cannot load or start the library for this encryption"));
+}
+
+// What came in the clear before the handshake may have been put there by anyone on the path, and would pass for the
+// beginning of the server's first reply. The start of a packet travels in one write with the terms, so the client takes
+// it before it starts TLS; the handshake ends only once it has taken the server's answer, and so after it.
+TEST(RecordedTls, RefusesTheHandshakeAfterThePlainStartOfAPacket) {
+    const RecordedProvider provider{"tls_recorder", "await-answer"};
+    ScriptedPeer peer;
+    peer.serve([](Conversation& server) {
+        Terms terms = Terms::decode(server.receive(Incoming::app_connect).bytes).granted();
+        answer_encryption(Terms::rsa_tls)(terms);
+        ByteString reply = encode_packet(terms.encode());
+        const ByteString start_of_a_packet = hex("18 01");
+        reply.insert(reply.end(), start_of_a_packet.begin(), start_of_a_packet.end());
+        server.send_raw(reply);
+        EXPECT_EQ(server.channel().link().receive(), hex("16 00 00 04"));
+        server.send_raw(hex("16 03 03 00 01 00"));
+    });
+    Client client;
+    EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=tls;LOG=plain.log"), -829);
+    EXPECT_EQ(missing_in_order(read_file("plain.log"),
+                               {"The TLS handshake succeeded", "Unencrypted data arrived before the TLS handshake"}),
+              "");
+    EXPECT_THAT(provider.calls(), Not(HasSubstr("TlsConnectionWrite")));
 }
 
 // The receiving thread is still inside the provider when the handshake fails on the connecting thread, and lets go

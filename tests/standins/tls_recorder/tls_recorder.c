@@ -5,6 +5,7 @@
  *   refuse-init     the provider refuses to start
  *   hold-receive    the handshake begins with a greeting of four bytes, and a failing one waits for the peer's answer;
  *                   taking the peer's bytes waits until the test calls FakeTlsRelease
+ *   await-answer    the handshake begins with the same greeting and ends only once the peer's answer has been taken
  * A connection that is destroyed while one of its calls is under way is written down as "DESTROYED IN USE". */
 #include <windows.h>
 
@@ -142,12 +143,15 @@ void DestroyTlsConnection(qv_tls_connection* connection) {
 
 int32_t TlsConnectionDoHandshake(qv_tls_connection* connection) {
     note("TlsConnectionDoHandshake");
-    if (mode_is("hold-receive")) {
+    const int fails = mode_is("fail-handshake");
+    const int awaits_answer = mode_is("await-answer") || (fails && mode_is("hold-receive"));
+    if (mode_is("hold-receive") || mode_is("await-answer")) {
         static const uint8_t greeting[] = {0x16, 0x00, 0x00, 0x04};
+        ResetEvent(bytes_arrived);
         connection->session->services->send(connection->context, greeting, sizeof greeting);
     }
-    if (mode_is("fail-handshake")) {
-        if (mode_is("hold-receive")) WaitForSingleObject(bytes_arrived, wait_ms);
+    if (awaits_answer) WaitForSingleObject(bytes_arrived, wait_ms);
+    if (fails) {
         strcpy(connection->error->text, "refused by the script");
         return failed;
     }
@@ -230,6 +234,7 @@ void TlsConnectionShutDown(qv_tls_connection* connection) {
 }
 
 qv_tls_error* CreateTlsError(void) {
+    note("CreateTlsError");
     return calloc(1, sizeof(qv_tls_error));
 }
 
@@ -246,6 +251,7 @@ uint32_t GetTlsErrorId(qv_tls_error* error, uint32_t* argument_is_text) {
 }
 
 void DestroyTlsError(qv_tls_error* error) {
+    note("DestroyTlsError");
     free(error);
 }
 
