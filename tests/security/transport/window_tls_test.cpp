@@ -2,10 +2,15 @@
 // the provider that encrypts nothing and writes its calls down. The library's own start loads the newer socket library
 // first, so this runs below it: a streams client of its own over the real TCP/IP port, to a scripted server.
 #include <windows.h>
+#include <winsock2.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include "streams/packet.h"
 #include "streams/streams.h"
 #include "streams/transport/net/network.h"
 #include "streams/transport/ports.h"
@@ -21,6 +26,7 @@ namespace qv::test {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 // Wakes a waiting request when anything arrives.
 class EventNotifier final : public c_strm_notifier {
@@ -152,6 +158,105 @@ TEST_F(WindowConnection, CarriesMessagesBothWaysThroughTheProvider) {
     const std::string calls = provider_calls(provider_);
     EXPECT_THAT(calls, HasSubstr("TlsConnectionDoHandshake\nTlsConnectionWrite"));
     EXPECT_THAT(calls, HasSubstr("TlsConnectionReceiveBytes"));
+    peer.finish();
+}
+
+// A data packet for the transport, outside any stream connection.
+PacketBuffer transport_packet(c_strm_conn& transport, std::string_view body) {
+    PacketBuffer packet = transport.pool().get_buffer(buffer_storage::heap);
+    packet->reset();
+    uint8_t* start = strm_pkt_begin(packet->header(), packet_type::data, PacketFlags{packet_flag::end_of_message});
+    packet->finish_packet(std::ranges::copy(body, start).out);
+    return packet;
+}
+
+// Ends the peer's sending, so that the client hears the end of the link after whatever was sent before.
+void stop_sending(Conversation& server) {
+    shutdown(static_cast<SOCKET>(static_cast<SocketLink&>(server.channel().link()).socket()), SD_SEND);
+}
+
+// Stands in for the stream connection as the transport's owner, to see whether anything reaches an owner at all.
+class CountingOwner final : public TransportOwner {
+public:
+    bool on_packet(PacketBuffer /*packet*/) override {
+        ++packets;
+        return true;
+    }
+    void accept_error(uint32_t /*code*/) override { link_ended = true; }
+    void put_complete(PacketBuffer /*buffer*/) override {}
+    void close(close_mode /*mode*/) override {}
+    Ref<DebugLogClient> log() const override { return nullptr; }
+
+    std::atomic<int> packets = 0;
+    std::atomic<bool> link_ended = false;
+};
+
+// Once the provider's connection has gone, which may be on the receiving thread.
+bool tls_connection_destroyed(HMODULE provider) {
+    return eventually([&] { return provider_calls(provider).find("DestroyTlsConnection") != std::string::npos; });
+}
+
+// The peer's script ends by waiting for the link to end, so that a byte that the client sent would fail it. The bytes
+// that it sends last come before the end of the link, which the owner hears.
+TEST_F(WindowConnection, AfterAFailedHandshakeSendsNothingAndDropsWhatArrives) {
+    set_environment("QV_FAKE_TLS", "fail-handshake");
+    std::promise<void> puts_tried;
+    ScriptedPeer peer;
+    peer.serve([&](Conversation& server) {
+        server.accept_terms([](Terms& terms) { terms.encryption = Terms::rsa_tls; });
+        puts_tried.get_future().wait_for(std::chrono::seconds{10});
+        server.answer(Items{}.item(0x42, "late"));
+        stop_sending(server);
+        server.receive(Incoming::closed);
+    });
+    c_strm_sconn& connection = connect(peer.port());
+    ASSERT_FALSE(tcp_pconn::uses_overlapped_connections());
+    AppConnect reply;
+    ASSERT_EQ(StrmSendAppConnect(connection, {.encryption = encryption_type::rsa_tls}, reply), app_connect_result::ok);
+    ASSERT_TRUE(StrmSetEncryption(connection, {.type = encryption_type::rsa_tls}));
+    ASSERT_FALSE(StrmStartTls(connection));
+    ASSERT_TRUE(tls_connection_destroyed(provider_)) << provider_calls(provider_);
+
+    c_strm_conn& transport = connection.transport();
+    PacketBuffer packet = transport_packet(transport, "\x41question");
+    EXPECT_EQ(transport.put(packet), transport_result::failed);
+    EXPECT_EQ(transport.put_blocking(packet.get()), transport_result::failed);
+    CountingOwner owner;
+    transport.set_owner(&owner);
+    puts_tried.set_value();
+
+    EXPECT_TRUE(eventually([&] { return owner.link_ended.load(); }));
+    EXPECT_EQ(owner.packets, 0);
+    EXPECT_THAT(provider_calls(provider_), Not(HasSubstr("TlsConnectionReceiveBytes")));
+    transport.set_owner(&connection);
+    connection.close(close_mode::abort);
+    peer.finish();
+}
+
+// What arrives in the clear before the handshake may have been put there by anyone on the path, and would pass for the
+// server's first reply. It comes once the terms have been taken, and the test takes it before it starts TLS.
+TEST_F(WindowConnection, RefusesTheHandshakeAfterADataPacketInTheClear) {
+    std::promise<void> terms_taken;
+    ScriptedPeer peer;
+    peer.serve([&](Conversation& server) {
+        server.accept_terms([](Terms& terms) { terms.encryption = Terms::rsa_tls; });
+        terms_taken.get_future().wait_for(std::chrono::seconds{10});
+        server.answer(Items{}.item(0x42, "forged"));
+    });
+    c_strm_sconn& connection = connect(peer.port());
+    ASSERT_FALSE(tcp_pconn::uses_overlapped_connections());
+    AppConnect reply;
+    const app_connect_result terms = StrmSendAppConnect(connection, {.encryption = encryption_type::rsa_tls}, reply);
+    terms_taken.set_value();
+    ASSERT_EQ(terms, app_connect_result::ok);
+    ASSERT_THAT(received_items(connection, 1), HasSubstr("forged"));
+
+    ASSERT_TRUE(StrmSetEncryption(connection, {.type = encryption_type::rsa_tls}));
+    EXPECT_FALSE(StrmStartTls(connection));
+    EXPECT_TRUE(tls_connection_destroyed(provider_)) << provider_calls(provider_);
+    const std::string calls = provider_calls(provider_);
+    EXPECT_THAT(calls, HasSubstr("TlsConnectionDoHandshake"));
+    EXPECT_THAT(calls, Not(HasSubstr("TlsConnectionWrite")));
     peer.finish();
 }
 
