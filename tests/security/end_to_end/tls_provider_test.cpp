@@ -201,6 +201,29 @@ TEST(RecordedTls, RefusesTheHandshakeAfterThePlainStartOfAPacket) {
     EXPECT_THAT(provider.calls(), Not(HasSubstr("TlsConnectionWrite")));
 }
 
+// A server before version 10 may lack the ECC that this client speaks, which the log suggests when the handshake fails.
+TEST(RecordedTls, AFailedEccHandshakeWithAServerBeforeVersion10IsExplained) {
+    const RecordedProvider provider{"tls_recorder", "fail-handshake"};
+    constexpr uint8_t server_versions[] = {9, 10};
+    ScriptedPeer peer;
+    for (const uint8_t version : server_versions) {
+        peer.serve([version](Conversation& server) {
+            server.accept_terms([version](Terms& terms) {
+                answer_encryption(Terms::ecc_tls)(terms);
+                terms.version_major = version;
+            });
+        });
+    }
+    Client client;
+    for (const uint8_t version : server_versions) {
+        SCOPED_TRACE(version);
+        const std::string log = "version" + std::to_string(version) + ".log";
+        EXPECT_EQ(client.connect(peer.connection_string() + ";ENC=ecc_tls;LOG=" + log), -829);
+        EXPECT_EQ(read_file(log).find("servers before version 10 may not support") != std::string::npos, version < 10)
+            << read_file(log);
+    }
+}
+
 // The receiving thread is still inside the provider when the handshake fails on the connecting thread, and lets go
 // only once the failed connection has been closed.
 TEST(RecordedTls, AFailedHandshakeFreesTheConnectionOnlyOnceTheReceiverHasLetGo) {
