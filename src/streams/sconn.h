@@ -397,6 +397,11 @@ inline stream_result c_strm_sconn::receive(StreamItem& item) {
     return stream_result::ok;
 }
 
+// The presentation layer asks before every item that it reads.
+inline bool c_strm_sconn::at_message_end() const {
+    return !is_closed() && unread_.empty() && current_has(packet_flag::end_of_message);
+}
+
 inline std::optional<Bytes> c_strm_sconn::receive_raw(size_t count) {
     if (count > unread_.size()) return std::nullopt;
     return std::exchange(unread_, unread_.subspan(count)).first(count);

@@ -120,10 +120,6 @@ bool c_strm_sconn::cancel_under_way() {
     return flow_.has(flow_flag::cancel_sent);
 }
 
-bool c_strm_sconn::at_message_end() const {
-    return !is_closed() && unread_.empty() && current_has(packet_flag::end_of_message);
-}
-
 bool c_strm_sconn::message_ready() const {
     if (is_closed()) return false;
     if (!unread_.empty() && current_has(packet_flag::end_of_message)) return true;
