@@ -37,8 +37,21 @@ void store_pieces(const a_value_item& value, uint8_t* destination, Take take) {
 
 // The value lies in its item, whose length the header has checked.
 void copy_inline_value(const a_value_item& value, uint8_t* destination) {
+    const wire_type type = value.destination.type;
+    if (type != wire_type::timestamp_record && i_cs_TypeClass(type) != type_class::numeric) {
+        // Numbers and texts travel as they are stored, in one piece.
+        const Bytes bytes = ByteReader{value.item.data}.bytes(value.stored_size());
+        // A copy of a size known here needs no call.
+        switch (bytes.size()) {
+            case 0: break;
+            case sizeof(uint32_t): std::memcpy(destination, bytes.data(), sizeof(uint32_t)); break;
+            case sizeof(uint64_t): std::memcpy(destination, bytes.data(), sizeof(uint64_t)); break;
+            default: std::memcpy(destination, bytes.data(), bytes.size()); break;
+        }
+        return;
+    }
     ByteReader in{value.item.data};
-    // Every fetched value passes here; the compiler makes a loop of single bytes of a range copy.
+    // Not a range copy, which the compiler makes a loop of single bytes.
     store_pieces(value, destination, [&](MutableBytes piece) {
         const Bytes bytes = in.bytes(piece.size());
         if (!bytes.empty()) std::memcpy(piece.data(), bytes.data(), bytes.size());
