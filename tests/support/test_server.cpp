@@ -20,6 +20,17 @@ std::string read_line(HANDLE pipe) {
     return line;
 }
 
+// Why a server gave no greeting: it could not be started, or how it ended.
+std::string ending_of(HANDLE process, DWORD start_error) {
+    if (process == nullptr) return "It could not be started: error " + std::to_string(start_error);
+    DWORD exit_code = 0;
+    constexpr DWORD ending_ms = 10'000;
+    if (WaitForSingleObject(process, ending_ms) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &exit_code)) {
+        return "It still runs.";
+    }
+    return "It ended with exit code " + std::to_string(exit_code);
+}
+
 std::string next_name() {
     static std::atomic<int> servers = 0;
     return unique_name("s" + std::to_string(++servers) + "p");
@@ -40,14 +51,18 @@ TestServer::TestServer(const std::string& switches) : name_{next_name()} {
                          .hStdOutput = to_test,
                          .hStdError = GetStdHandle(STD_ERROR_HANDLE)};
     PROCESS_INFORMATION process{};
+    DWORD start_error = 0;
     if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
         process_ = process.hProcess;
         CloseHandle(process.hThread);
+    } else {
+        start_error = GetLastError();
     }
     CloseHandle(to_test);
     const std::string greeting = read_line(from_server);
     CloseHandle(from_server);
-    EXPECT_EQ(std::sscanf(greeting.c_str(), "ready on port %hu", &port_), 1) << command << " said: " << greeting;
+    EXPECT_EQ(std::sscanf(greeting.c_str(), "ready on port %hu", &port_), 1) << command << " said: " << greeting << "\n"
+                                                                             << ending_of(process_, start_error);
 }
 
 TestServer::~TestServer() {
