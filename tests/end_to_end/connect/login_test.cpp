@@ -163,11 +163,16 @@ TEST_F(Login, AFailedConnectLeavesTheCurrentConnectionWorking) {
 }
 
 TEST_F(Login, AConnectionThatTheServerHungUpGoesWithoutTakingTheOthers) {
-    peer.serve([](Conversation& server) {
+    // The server hangs up once the login has been taken: a link lost right behind a reply would lose the reply too.
+    const auto logged_in = std::make_shared<std::promise<void>>();
+    peer.serve([logged_in](Conversation& server) {
         server.accept_login();
+        logged_in->get_future().wait();
         server.close();
     });
-    ASSERT_EQ(connect("CON=a"), 0);
+    const int32_t first = connect("CON=a");
+    logged_in->set_value();
+    ASSERT_EQ(first, 0);
     peer.serve([](Conversation& server) {
         server.accept_login();
         server.expect_request(request::execute_immediate);
