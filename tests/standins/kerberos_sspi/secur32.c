@@ -13,29 +13,7 @@
 #include <stdio.h>
 #include <string.h>
 
-static char call_log[8192];
-
-static void note(const char* format, ...) {
-    char line[256];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    if (strlen(call_log) + strlen(line) + 2 < sizeof call_log) {
-        strcat(call_log, line);
-        strcat(call_log, "\n");
-    }
-}
-
-static int mode_is(const char* mode) {
-    char value[64] = "";
-    GetEnvironmentVariableA("QV_FAKE_SSPI", value, sizeof value);
-    return strstr(value, mode) != NULL;
-}
-
-__declspec(dllexport) const char* FakeSspiCalls(void) {
-    return call_log;
-}
+#include "../sspi_calls.h"
 
 static SECURITY_STATUS SEC_ENTRY acquire(SEC_CHAR* principal, SEC_CHAR* package, ULONG use, void* logon, void* data,
                                          SEC_GET_KEY_FN get_key, void* argument, PCredHandle credentials,

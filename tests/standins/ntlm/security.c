@@ -12,31 +12,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../sspi_calls.h"
+
 enum { usual_max_token = 2888, big_max_token = 70000 };
-
-static char call_log[8192];
-
-static void note(const char* format, ...) {
-    char line[256];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    if (strlen(call_log) + strlen(line) + 2 < sizeof call_log) {
-        strcat(call_log, line);
-        strcat(call_log, "\n");
-    }
-}
-
-static int mode_is(const char* mode) {
-    char value[64] = "";
-    GetEnvironmentVariableA("QV_FAKE_SSPI", value, sizeof value);
-    return strstr(value, mode) != NULL;
-}
-
-__declspec(dllexport) const char* FakeSspiCalls(void) {
-    return call_log;
-}
 
 static SecPkgInfoA ntlm = {0, 1, 0, usual_max_token, "NTLM", "a script"};
 
