@@ -59,7 +59,8 @@ TEST_F(ManyThreads, ACancelReachesOnlyTheSqlcaThatItNames) {
     const std::jthread canceller{[&](const std::stop_token& stop) {
         while (!stop.stop_requested()) {
             for (int thread = 1; thread < thread_count; thread += 2) {
-                if (armed[thread].exchange(false)) db_cancel_request(&sqlcas[thread]);
+                // A cancel that finds the SQLCA between two calls sends nothing; it stays armed for the next call.
+                if (armed[thread] && db_cancel_request(&sqlcas[thread]) == 1) armed[thread] = false;
             }
             std::this_thread::yield();
         }
