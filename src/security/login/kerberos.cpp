@@ -55,6 +55,8 @@ void krb_unload() {
 }
 
 std::unique_ptr<KrbContext> krb_start(const KrbLog& log, std::string_view principal) {
+    // Without a principal there is no ticket to ask for: the mechanism is not called and nothing is logged.
+    if (principal.empty()) return nullptr;
     Locked guard{krb_load_lock};
     std::unique_ptr<KrbContext> context =
         loaded != nullptr ? loaded->mechanism->create_context(log, principal) : nullptr;

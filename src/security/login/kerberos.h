@@ -64,7 +64,8 @@ private:
 [[nodiscard]] bool krb_load(std::optional<std::string_view> library_name, const KrbLog& log);
 void krb_unload();
 
-// A context that holds its first token for the server's principal. Null on failure, and while nothing is loaded.
+// A context that holds its first token for the server's principal. Null on failure, for an empty principal, and while
+// nothing is loaded.
 [[nodiscard]] std::unique_ptr<KrbContext> krb_start(const KrbLog& log, std::string_view principal);
 
 }  // namespace qv

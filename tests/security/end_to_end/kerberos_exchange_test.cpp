@@ -13,8 +13,10 @@ namespace qv::test {
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 const ByteString principal_reply = hex("04 6B 70 40 52 01 00 01 42 01 00");  // "p@R"
+const ByteString no_principal_reply = hex("01 6B 01 00 01 42 01 00");        // ""
 const ByteString login_granted = hex("05 85 07 00 00 00 01 42 01 00");
 
 class KerberosExchange : public testing::Test {
@@ -66,6 +68,22 @@ TEST_F(KerberosExchange, SendsTheTokensForTheServersPrincipal) {
     EXPECT_THAT(read_file("login.log"), HasSubstr("Using Kerberos through GSS-API, from stub.dll"));
     db_string_disconnect(client, nullptr);
     EXPECT_THAT(calls(), HasSubstr("gss_delete_sec_context\ngss_release_name"));
+    FreeLibrary(stub);
+}
+
+TEST_F(KerberosExchange, AServerThatNamesNoPrincipalIsSentNoToken) {
+    peer.serve([](Conversation& server) {
+        server.accept_terms([](Terms& terms) { terms.protocol_minor = 10; });
+        server.expect_request(request::server_string);
+        server.answer(Items{no_principal_reply});
+        server.receive(Incoming::closed);
+    });
+    HMODULE stub = LoadLibraryA("stub.dll");
+    EXPECT_EQ(client.connect(connection_string()), -1069);
+    EXPECT_EQ(calls(), "");
+    const std::string log = read_file("login.log");
+    EXPECT_THAT(log, HasSubstr("Using Kerberos through GSS-API, from stub.dll"));
+    EXPECT_THAT(log, Not(HasSubstr("The Kerberos call")));
     FreeLibrary(stub);
 }
 

@@ -17,6 +17,7 @@ using testing::HasSubstr;
 using testing::Not;
 
 const ByteString principal_reply = hex("04 6B 70 40 52 01 00 01 42 01 00");  // "p@R"
+const ByteString no_principal_reply = hex("01 6B 01 00 01 42 01 00");        // ""
 const ByteString login_granted = hex("05 85 07 00 00 00 01 42 01 00");
 
 // The library asks for "secur32.dll" by name, and is given the one beside the test program.
@@ -62,6 +63,20 @@ TEST_F(KerberosThroughSspi, AsksThePackageForTheServersPrincipal) {
                                    "FreeContextBuffer\n"
                                    "InitializeSecurityContextA(context,p@R,0x106,0,S1)\n"
                                    "DeleteSecurityContext\nFreeCredentialsHandle"));
+}
+
+TEST_F(KerberosThroughSspi, AServerThatNamesNoPrincipalIsSentNoToken) {
+    peer.serve([](Conversation& server) {
+        server.accept_terms([](Terms& terms) { terms.protocol_minor = 10; });
+        server.expect_request(request::server_string);
+        server.answer(Items{no_principal_reply});
+        server.receive(Incoming::closed);
+    });
+    EXPECT_EQ(client.connect(connection_string()), -1069);
+    EXPECT_EQ(calls(), "");
+    const std::string log = read_file("login.log");
+    EXPECT_THAT(log, HasSubstr("Using Kerberos through SSPI, from secur32.dll"));
+    EXPECT_THAT(log, Not(HasSubstr("The Kerberos call")));
 }
 
 TEST_F(KerberosThroughSspi, AFirstStepThatCompletesAtOnceFails) {
