@@ -20,15 +20,20 @@ DateTime utc_now() {
     return packed_timestamp_to_datetime(now);
 }
 
-// False when the entry yields no name or no address.
+// False when the entry yields no name or no address. An address that does not resolve here is still listed, as the
+// directory holds it: the server was published, and the caller shows what is known of it.
 bool add_server_of(const LdapEntry& entry, const char* address_attribute, c_srv_list& servers) {
     std::optional<std::string> name = ldap_server_name_of(entry.dn.value_or(""));
     const std::span<const std::string> addresses = entry.values(address_attribute);
     if (!name || addresses.empty()) return false;
 
     const c_net_addr address = net_resolve(addresses.front());
-    if (address.valid()) servers.add({.port = address.get_port(), .name = std::move(name), .address = address});
-    return address.valid();
+    if (address.valid()) {
+        servers.add({.port = address.get_port(), .name = std::move(name), .address = address});
+    } else {
+        servers.add({.name = std::move(name), .address_text = addresses.front()});
+    }
+    return true;
 }
 
 }  // namespace

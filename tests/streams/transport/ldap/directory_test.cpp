@@ -185,6 +185,25 @@ TEST_F(LdapDirectory, OnlyUsableEntriesAreFoundAndListed) {
     EXPECT_THAT(listed(servers), UnorderedElementsAre("good 6001", "twin 6002", "twin2 6003", "odd,name 6005"));
 }
 
+TEST_F(LdapDirectory, AnAddressThatDoesNotResolveIsListedAsTheDirectoryHoldsIt) {
+    ASSERT_EQ(admin.add_server(base, "good", {"127.0.0.1:6011"}), LDAP_SUCCESS);
+    ASSERT_EQ(admin.add_server(base, "lost", {"no such host!"}), LDAP_SUCCESS);
+
+    c_ldap_directory directory;
+    c_srv_list servers;
+    EXPECT_EQ(directory.list_servers(servers), ok);
+    EXPECT_THAT(listed(servers), ElementsAre("good 6011", "lost 0"));
+    const c_srv_entry* lost = servers.find({.name = "lost"});
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->address_text, "no such host!");
+    EXPECT_EQ(lost->address, std::nullopt);
+
+    // A connect has no use for it.
+    Addresses found;
+    EXPECT_EQ(directory.lookup_server("lost", found), no_entry);
+    EXPECT_TRUE(found.empty());
+}
+
 TEST_F(LdapDirectory, NamesThatLookLikeFiltersOrDistinguishedNamesMeanThemselves) {
     const std::string tricky = "a*(b),cn=c\\d";
     ASSERT_EQ(admin.add_server(base, "a", {"127.0.0.1:6101"}), LDAP_SUCCESS);
