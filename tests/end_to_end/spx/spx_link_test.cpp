@@ -28,6 +28,11 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+size_t lines_holding(const std::string& text, const std::string& piece) {
+    const std::vector<std::string> lines = lines_of(text);
+    return std::ranges::count_if(lines, [&](const std::string& line) { return line.find(piece) != std::string::npos; });
+}
+
 std::string packed_hex(const ByteString& bytes) {
     std::string text = to_hex(bytes);
     std::erase(text, ' ');
@@ -165,6 +170,15 @@ TEST_F(SpxLink, ASilentNetworkGetsOneBroadcastASecondForTheTimeOut) {
                                                    " 060000000000FFFFFFFFFFFF8875")));
     EXPECT_THAT(read_file("c.log"), HoldsInOrder(Texts{message_text(6323, {"3"}), message_text(6368),
                                                        message_text(9637), message_text(9637), message_text(6358)}));
+}
+
+// The search goes on without it, and the machine is asked only once whether it has a NetWare client.
+TEST_F(SpxLink, WithoutANetWareClientTheBinderyIsNotAsked) {
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(connect("Timeout=1;DoBroadcast=DIRECT"), -100);
+    const std::string log = read_file("c.log");
+    EXPECT_EQ(lines_holding(log, message_text(6388, {"_TW60SPXBROAD_" + server.name()})), 3U);
+    EXPECT_EQ(lines_holding(log, message_text(7755)), 1U);
+    EXPECT_THAT(read_file("calls.txt"), Not(HasSubstr("bindery")));
 }
 
 TEST_F(SpxLink, WithoutSpxTheLinkFails) {

@@ -18,13 +18,17 @@ constexpr size_t host_name_size = 127;
 constexpr uint16_t database_service_type = 0x0328;
 constexpr size_t bindery_answer_size = 1024;
 
-// Only the 9x family can be asked without one.
-bool has_bindery_client() {
+// Settled once per process, so only the look-up that settles it says that there is none.
+bool has_bindery_client(const PortLog& log) {
     const auto has_service = [](const char* name) {
         return registry_key_exists(registry_root::local_machine,
                                    std::string{R"(SYSTEM\CurrentControlSet\Services\)"} + name);
     };
-    static const bool installed = os_is_win9x() || has_service("NWCWorkstation") || has_service("NetWareWorkstation");
+    static const bool installed = [&] {
+        const bool found = has_service("NWCWorkstation") || has_service("NetWareWorkstation");
+        if (!found) log.write(msg::spx_no_bindery_client);
+        return found;
+    }();
     return installed;
 }
 
@@ -77,10 +81,8 @@ bool SpxSocketLayer::start(const PortLog& log) const {
 
 std::optional<IpxAddress> SpxSocketLayer::look_up_in_bindery(std::string service_name, const PortLog& log) const {
     log.write(msg::spx_bindery_lookup, service_name);
-    if (!has_bindery_client()) {
-        log.write(msg::spx_no_bindery_client);
-        return std::nullopt;
-    }
+    // Only the 9x family can be asked without a NetWare client.
+    if (!os_is_win9x() && !has_bindery_client(log)) return std::nullopt;
 
     // The records come first in the answer, and the addresses that they point to behind them.
     std::array<CSADDR_INFO, (bindery_answer_size + sizeof(CSADDR_INFO) - 1) / sizeof(CSADDR_INFO)> answer{};
