@@ -210,7 +210,9 @@ QV_ASSERT_LAYOUT(sqlda, offsetof(SQLDA, sqldabc) == 8 && offsetof(SQLDA, sqln) =
 
 /*
  * Prepares the SQLCA, formatting it unless it already begins with QV_SQLCA_ID; the first one starts the library. Calls
- * may be nested. Returns 1 for any SQLCA but null, so test sqlcode: it is -740 when the library could not start.
+ * may be nested. Returns 1 for any SQLCA but null, so test sqlcode: it is -740 when the library could not start. A
+ * record formatted here is zero but for its identifier and size, so that its sqlstate is empty until a call reports
+ * through it; one that already has the identifier gets sqlcode 0 and sqlstate "00000" and keeps the rest.
  */
 int db_init(SQLCA* sqlca);
 

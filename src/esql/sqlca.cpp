@@ -32,12 +32,10 @@ void sqlca_clear(SQLCA& sqlca) {
 }
 
 void sqlca_prepare(SQLCA& sqlca) {
-    if (std::memcmp(sqlca.sqlcaid, QV_SQLCA_ID, sizeof sqlca.sqlcaid) != 0) {
-        sqlca = {};
-        std::memcpy(sqlca.sqlcaid, QV_SQLCA_ID, sizeof sqlca.sqlcaid);
-        sqlca.sqlcabc = sizeof sqlca;
-    }
-    sqlca_reset_code(sqlca);
+    if (std::memcmp(sqlca.sqlcaid, QV_SQLCA_ID, sizeof sqlca.sqlcaid) == 0) return sqlca_reset_code(sqlca);
+    sqlca = {};
+    std::memcpy(sqlca.sqlcaid, QV_SQLCA_ID, sizeof sqlca.sqlcaid);
+    sqlca.sqlcabc = sizeof sqlca;
 }
 
 void sqlca_set_arguments(SQLCA& sqlca, std::string_view arguments) {

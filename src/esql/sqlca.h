@@ -30,7 +30,8 @@ void sqlca_reset_code(SQLCA& sqlca);
 // Also empties the message arguments, the detail counters and the warning flags.
 void sqlca_clear(SQLCA& sqlca);
 
-// Resets the code of a record that carries the identifier, and formats any other from scratch.
+// Resets the code of a record that carries the identifier. Any other is formatted from scratch: all zero but for the
+// identifier and the size, so that even its state is six zero bytes.
 void sqlca_prepare(SQLCA& sqlca);
 
 // The arguments are consecutive zero-terminated strings. What does not fit is cut off, even a last terminator.

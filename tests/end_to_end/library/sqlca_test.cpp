@@ -40,12 +40,18 @@ TEST(Sqlca, InitsAreCountedAndASurplusFiniIsRefusedQuietly) {
     EXPECT_EQ(sqlca.sqlcode, -739);
     EXPECT_STREQ(sqlca.sqlstate, "55W07");
 
+    // A record without the identifier is all zero afterwards but for the identifier and the size, its state too.
     std::memset(&sqlca, 'x', sizeof sqlca);
     EXPECT_EQ(db_init(&sqlca), 1);
-    EXPECT_STREQ(sqlca.sqlcaid, "SQLCA  ");
-    EXPECT_EQ(sqlca.sqlcabc, 136);
-    EXPECT_EQ(sqlca.sqlerrd[5], 0);
+    SQLCA formatted{};
+    std::memcpy(formatted.sqlcaid, "SQLCA  ", sizeof formatted.sqlcaid);
+    formatted.sqlcabc = 136;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&sqlca), sizeof sqlca),
+              std::string(reinterpret_cast<const char*>(&formatted), sizeof formatted));
+
+    // One that has it keeps what it holds, but for the code and the state.
     sqlca.sqlerrd[5] = sqlca.sqlcode = 9;
+    std::memcpy(sqlca.sqlstate, "01W01", sizeof sqlca.sqlstate);
     EXPECT_EQ(db_init(&sqlca), 1);
     EXPECT_EQ(sqlca.sqlcode, 0);
     EXPECT_STREQ(sqlca.sqlstate, "00000");
