@@ -15,8 +15,8 @@ class MinimalRowDecoder {
 public:
     MinimalRowDecoder() : items_{row_items().bytes()} {}
 
-    // False when the rows did not come out whole.
-    [[nodiscard]] bool decode() {
+    // False when the rows did not come out whole. A call of its own, so that a profiler can tell it apart.
+    [[nodiscard, gnu::noinline]] bool decode() {
         uint32_t row = 0;
         uint32_t column = 0;
         for (size_t at = 0; at + 1 < items_.size(); at += size_t{1} + items_[at]) {
