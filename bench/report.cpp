@@ -29,7 +29,7 @@ void print_line(const Line& line) {
             std::printf(" %9s %9s", "", "");
         }
     };
-    if (line.instructions_per_row || line.nanoseconds_per_row) {
+    if (line.instructions_per_row || line.nanoseconds_per_row || !line.note.empty()) {
         print_pair(line.instructions_per_row);
         print_pair(line.nanoseconds_per_row);
     }

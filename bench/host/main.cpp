@@ -92,14 +92,17 @@ int measure(int runs, uint32_t fetches) {
     }
 
     const Pair nanoseconds{median(library.nanoseconds), median(floor.nanoseconds)};
-    Line line{.name = "row_decode", .unit = "ns", .target = target, .medians = nanoseconds,
+    Line line{.name = "row_decode",
+              .unit = "ns",
+              .target = target,
+              .medians = nanoseconds,
               .nanoseconds_per_row = nanoseconds};
     if (meter.unavailable().empty()) {
         line.unit = "ins";
         line.medians = {median(library.instructions), median(floor.instructions)};
         line.instructions_per_row = line.medians;
     } else {
-        line.note = meter.unavailable() + "; the ratio is of nanoseconds";
+        line.note = meter.unavailable() + ", so the ratio is of nanoseconds";
     }
     print_line(line);
     return 0;
@@ -117,8 +120,7 @@ int main(int argc, char** argv) {
         print_header();
         arguments.erase(arguments.begin());
     }
-    const int runs = std::clamp(static_cast<int>(count_argument(arguments.empty() ? nullptr : arguments[0],
-                                                                default_runs)),
-                                1, most_runs);
+    const int runs = std::clamp(
+        static_cast<int>(count_argument(arguments.empty() ? nullptr : arguments[0], default_runs)), 1, most_runs);
     return measure(runs, count_argument(arguments.size() > 1 ? arguments[1] : nullptr, default_fetches));
 }

@@ -30,7 +30,8 @@ int open_instruction_counter() {
 }  // namespace
 
 Meter::Meter() : counter_{open_instruction_counter()} {
-    if (counter_ < 0) unavailable_ = std::string{"no instruction counter: perf_event_open: "} + std::strerror(errno);
+    if (counter_ < 0)
+        unavailable_ = std::string{"no instruction counter (perf_event_open: "} + std::strerror(errno) + ")";
 }
 
 Meter::~Meter() {

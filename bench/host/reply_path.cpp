@@ -163,7 +163,8 @@ ReplyPath::~ReplyPath() {
     if (state_->connection) {
         a_request_status status{global_client()};
         if (state_->cursor.is_open())
-            std::ignore = i_cs_Close(*state_->connection, status, {.cursor = state_->cursor, .name = cursor_name.data()});
+            std::ignore =
+                i_cs_Close(*state_->connection, status, {.cursor = state_->cursor, .name = cursor_name.data()});
         i_cs_CloseConnection(*state_->connection, status);
         state_->connection = {};
     }

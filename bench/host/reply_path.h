@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "meter.h"
 #include "contents.h"
+#include "meter.h"
 
 namespace qv::bench {
 
