@@ -4,13 +4,14 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv::bench {
 namespace {
 
 constexpr size_t header_size = 4;
 constexpr uint8_t last_packet = 0x01;
-constexpr DWORD receive_buffer_size = 65536;
+constexpr uint32_t kilobyte = 1024;
 constexpr DWORD patience_ms = 60'000;
 
 SOCKET connect_to(uint16_t port) {
@@ -31,10 +32,23 @@ SOCKET connect_to(uint16_t port) {
     return socket;
 }
 
+// Where the bodies of a reply's packets go: nowhere, or into a buffer from its start, as far as it reaches.
+struct BodySink {
+    void take(const uint8_t* bytes, size_t count) {
+        const size_t taken = std::min(count, size - filled);
+        if (taken != 0) std::memcpy(data + filled, bytes, taken);
+        filled += taken;
+    }
+
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t filled = 0;
+};
+
 // Follows the packet headers through the received bytes; true when a packet with the last flag ended in them.
 class PacketFramer {
 public:
-    bool consume(const uint8_t* bytes, size_t size) {
+    bool consume(const uint8_t* bytes, size_t size, BodySink& sink) {
         bool reply_ended = false;
         while (size > 0) {
             if (remaining_ == 0) {
@@ -49,6 +63,7 @@ public:
                 last_ = (header_[1] & last_packet) != 0;
             }
             const size_t taken = std::min(size, remaining_);
+            sink.take(bytes, taken);
             remaining_ -= taken;
             bytes += taken;
             size -= taken;
@@ -70,10 +85,16 @@ Handle::~Handle() {
     if (handle_ != nullptr) CloseHandle(handle_);
 }
 
-SocketFloor::SocketFloor(uint16_t port)
+std::string ReceiveWay::name() const {
+    return std::to_string(size / kilobyte) + " kB " + (overlapped ? "WSARecv" : "recv");
+}
+
+SocketFloor::SocketFloor(uint16_t port, ReceiveWay way, size_t value_buffer_size)
     : socket_{connect_to(port)},
+      way_{way},
       sent_{CreateEventW(nullptr, TRUE, FALSE, nullptr)},
-      replied_{CreateEventW(nullptr, FALSE, FALSE, nullptr)} {
+      replied_{CreateEventW(nullptr, FALSE, FALSE, nullptr)},
+      value_(value_buffer_size) {
     if (connected()) receiver_ = std::thread{[this] { receive_replies(); }};
 }
 
@@ -96,21 +117,31 @@ bool SocketFloor::exchange(const ByteString& request) {
     return WaitForSingleObject(replied_.get(), patience_ms) == WAIT_OBJECT_0 && !ended_;
 }
 
+size_t SocketFloor::receive(std::vector<uint8_t>& room, void* arrived) {
+    if (!way_.overlapped) {
+        const int received = recv(socket_, reinterpret_cast<char*>(room.data()), static_cast<int>(room.size()), 0);
+        return received > 0 ? static_cast<size_t>(received) : 0;
+    }
+    WSAOVERLAPPED record{};
+    record.hEvent = arrived;
+    WSABUF buffer{static_cast<ULONG>(room.size()), reinterpret_cast<char*>(room.data())};
+    DWORD received = 0;
+    DWORD flags = 0;
+    if (WSARecv(socket_, &buffer, 1, &received, &flags, &record, nullptr) != 0 && WSAGetLastError() != WSA_IO_PENDING)
+        return 0;
+    if (!WSAGetOverlappedResult(socket_, &record, &received, TRUE, &flags)) return 0;
+    return received;
+}
+
 void SocketFloor::receive_replies() {
-    std::vector<uint8_t> room(receive_buffer_size);
+    std::vector<uint8_t> room(way_.size);
     const Handle arrived{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     PacketFramer framer;
-    for (;;) {
-        WSAOVERLAPPED record{};
-        record.hEvent = arrived.get();
-        WSABUF buffer{receive_buffer_size, reinterpret_cast<char*>(room.data())};
-        DWORD received = 0;
-        DWORD flags = 0;
-        if (WSARecv(socket_, &buffer, 1, &received, &flags, &record, nullptr) != 0 &&
-            WSAGetLastError() != WSA_IO_PENDING)
-            break;
-        if (!WSAGetOverlappedResult(socket_, &record, &received, TRUE, &flags) || received == 0) break;
-        if (framer.consume(room.data(), received)) SetEvent(replied_.get());
+    BodySink sink{.data = value_.data(), .size = value_.size()};
+    while (const size_t received = receive(room, arrived.get())) {
+        if (!framer.consume(room.data(), received, sink)) continue;
+        value_filled_ = std::exchange(sink.filled, 0);
+        SetEvent(replied_.get());
     }
     ended_ = true;
     SetEvent(replied_.get());

@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "replies.h"
 
@@ -32,29 +34,57 @@ private:
     void* handle_ = nullptr;
 };
 
+// How a floor's receiving thread reads the socket: so many bytes at a time, by a blocking recv or an overlapped
+// WSARecv. Which is quickest depends on the replies and on the system, so a measure tries each.
+struct ReceiveWay {
+    [[nodiscard]] std::string name() const;
+
+    uint32_t size;
+    bool overlapped;
+};
+
+inline constexpr ReceiveWay receive_ways[] = {
+    {64u << 10, true},
+    {64u << 10, false},
+    {256u << 10, true},
+    {256u << 10, false},
+};
+
 // A TCP/IP client as the library's is built: an overlapped send, a thread that receives and frames the packets, and an
-// event that tells the sender that the last packet of the reply is in. The bytes are discarded.
+// event that tells the sender that the last packet of the reply is in. Without a value buffer the bytes are
+// discarded; with one, the bodies of each reply's packets are copied into it from its start, as far as it reaches, as
+// a client that hands a long value to its caller must at least do.
 class SocketFloor {
 public:
-    explicit SocketFloor(uint16_t port);
+    SocketFloor(uint16_t port, ReceiveWay way, size_t value_buffer_size = 0);
     SocketFloor(const SocketFloor&) = delete;
     SocketFloor& operator=(const SocketFloor&) = delete;
     ~SocketFloor();
 
     [[nodiscard]] bool connected() const { return socket_ != invalid_socket; }
+    [[nodiscard]] ReceiveWay way() const { return way_; }
 
     // Sends the request and waits for the whole reply. False when the link has ended.
     bool exchange(const ByteString& request);
+
+    // What the last reply left in the value buffer: its bytes, as far as they were copied.
+    [[nodiscard]] std::span<const uint8_t> value() const { return {value_.data(), value_filled_}; }
 
 private:
     static constexpr uintptr_t invalid_socket = ~uintptr_t{0};
 
     void receive_replies();
+    // The bytes of one receive; 0 when the link has ended.
+    size_t receive(std::vector<uint8_t>& room, void* arrived);
 
     uintptr_t socket_ = invalid_socket;
+    ReceiveWay way_;
     Handle sent_;
     Handle replied_;
     std::atomic<bool> ended_ = false;
+    // Written by the receiving thread while a reply comes, read by the sender once it is in.
+    std::vector<uint8_t> value_;
+    std::atomic<size_t> value_filled_ = 0;
     std::thread receiver_;
 };
 

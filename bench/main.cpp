@@ -12,25 +12,26 @@
 
 #include "measures.h"
 #include "partner.h"
+#include "report.h"
 
 namespace {
 
 constexpr int default_runs = 5;
 constexpr int most_runs = 99;
 
-double median(std::vector<double> values) {
-    std::ranges::sort(values);
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void print_line(const qv::bench::Result& result) {
-    const double library = median(result.library);
-    const double floor = median(result.floor);
-    const double ratio = floor > 0 ? library / floor : 0;
-    std::printf("%-15s %12.3f %12.3f %-4s %8.3f %7.2f  %s\n", result.name, library, floor, result.unit, ratio,
-                result.target, ratio <= result.target ? "ok" : "over");
-    std::fflush(stdout);
+    using namespace qv::bench;
+    Line line{.name = result.name,
+              .unit = result.unit,
+              .target = result.target,
+              .medians = {median(result.library), median(result.floor)},
+              .note = result.note};
+    if (result.rows != 0) {
+        constexpr double nanoseconds_a_millisecond = 1e6;
+        const double scale = nanoseconds_a_millisecond / result.rows;
+        line.nanoseconds_per_row = Pair{line.medians.library * scale, line.medians.floor * scale};
+    }
+    qv::bench::print_line(line);
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     }
     const int runs = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, most_runs) : default_runs;
     const std::vector<std::string> names(argv + std::min(argc, 2), argv + argc);
-    std::printf("%-15s %12s %12s %-4s %8s %7s  %s\n", "name", "library", "floor", "", "ratio", "target", "verdict");
+    qv::bench::print_header();
     const bool all_ran = qv::bench::run_measures(runs, names, print_line);
     return all_ran ? 0 : 1;
 }

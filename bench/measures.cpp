@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -31,8 +32,8 @@ constexpr uint32_t long_header_size = 12;
 constexpr int16_t long_sqllen = INT16_MAX;
 constexpr uint16_t more_follows = 101;
 constexpr double kilobyte = 1024;
-// An item's length byte and tag.
-constexpr size_t item_header_size = 2;
+// Each way of receiving is timed so many times before a floor keeps the quickest.
+constexpr int floor_trials = 3;
 constexpr int many_sqlcas = 1000;
 constexpr int many_statements = 10'000;
 constexpr int many_cursors = 1000;
@@ -45,7 +46,6 @@ namespace target {
 constexpr double tcp_round_trip = 1.25;
 constexpr double shm_round_trip = 1.25;
 constexpr double bulk_fetch = 1.5;
-constexpr double row_decode = 6;
 constexpr double long_value = 1.5;
 constexpr double many_objects = 1.5;
 constexpr double memory = 1.1;
@@ -130,13 +130,33 @@ void check_last_row(HostArea& area) {
         give_up("checking the fetched rows");
 }
 
+// A floor for each way of receiving, each timed by turns a few times; the quickest is kept.
+template <class Work>
+std::unique_ptr<SocketFloor> quickest_floor(uint16_t port, size_t value_buffer_size, Work&& work) {
+    std::vector<std::unique_ptr<SocketFloor>> floors;
+    for (const ReceiveWay& way : receive_ways) {
+        floors.push_back(std::make_unique<SocketFloor>(port, way, value_buffer_size));
+        if (!floors.back()->connected()) give_up("connecting a floor");
+    }
+    std::vector<double> quickest(floors.size(), std::numeric_limits<double>::infinity());
+    for (int trial = 0; trial < floor_trials; ++trial) {
+        for (size_t index = 0; index < floors.size(); ++index)
+            quickest[index] = std::min(quickest[index], milliseconds([&] { work(*floors[index]); }));
+    }
+    return std::move(floors[std::ranges::min_element(quickest) - quickest.begin()]);
+}
+
+std::string receiving_note(const SocketFloor& floor) {
+    return "floor: " + floor.way().name();
+}
+
 class Measures {
 public:
     Measures(int runs, const std::function<void(const Result&)>& report) : runs_{runs}, report_{report} {}
 
     void round_trips_over_tcp();
     void round_trips_over_shared_memory();
-    void bulk_fetch_and_row_decode();
+    void bulk_fetch();
     void long_value();
     void many_objects();
     void memory();
@@ -187,12 +207,15 @@ void Measures::round_trips_over_tcp() {
         }
     };
     db_ping_server(client_, 0, nullptr, nullptr);
-    SocketFloor floor{peer_.port()};
     const ByteString ping = captured(request::ping);
-    report_(interleave("tcp_round_trip", target::tcp_round_trip, library, [&] {
+    const auto trips = [&](SocketFloor& floor) {
         for (int trip = 0; trip < round_trips; ++trip)
             if (!floor.exchange(ping)) give_up("the TCP/IP floor");
-    }));
+    };
+    const std::unique_ptr<SocketFloor> floor = quickest_floor(peer_.port(), 0, trips);
+    Result result = interleave("tcp_round_trip", target::tcp_round_trip, library, [&] { trips(*floor); });
+    result.note = receiving_note(*floor);
+    report_(result);
 }
 
 void Measures::round_trips_over_shared_memory() {
@@ -215,66 +238,21 @@ void Measures::round_trips_over_shared_memory() {
         }));
 }
 
-// The items of the rows from memory into host variables, as plainly as it can be done: the floor of row_decode.
-class MinimalRowDecoder {
-public:
-    MinimalRowDecoder() : items_{row_items().bytes()} {}
-
-    void decode() {
-        uint32_t row = 0;
-        uint32_t column = 0;
-        for (size_t at = 0; at + 1 < items_.size(); at += size_t{1} + items_[at]) {
-            const uint8_t* data = &items_[at + item_header_size];
-            const size_t length = std::min<size_t>(items_[at] - size_t{1}, text_length);
-            switch (items_[at + 1]) {
-                case test::value_tag::int32: std::memcpy(&numbers_[row], data, sizeof numbers_[row]); break;
-                case test::value_tag::float64: std::memcpy(&reals_[row], data, sizeof reals_[row]); break;
-                case test::value_tag::string:
-                    std::memcpy(texts_[row], data, length);
-                    texts_[row][length] = '\0';
-                    break;
-                case test::tag::end_of_row:
-                    ++row;
-                    column = 0;
-                    continue;
-                default: continue;
-            }
-            indicators_[row][column++] = 0;
-        }
-        if (row != rows_per_fetch || numbers_[row - 1] != rows_per_fetch) give_up("the minimal row decoder");
-    }
-
-private:
-    ByteString items_;
-    int32_t numbers_[rows_per_fetch]{};
-    double reals_[rows_per_fetch]{};
-    char texts_[rows_per_fetch][text_length + 1]{};
-    int16_t indicators_[rows_per_fetch][row_columns]{};
-};
-
-void Measures::bulk_fetch_and_row_decode() {
+void Measures::bulk_fetch() {
     HostArea area = rows_area();
     client_.open("rows", rows_text);
     const auto library = [&] { fetch_rows(client_, area, fetches); };
     library();
-    SocketFloor floor{peer_.port()};
     const ByteString fetch = captured(request::fetch);
-    Result bulk = interleave("bulk_fetch", target::bulk_fetch, library, [&] {
+    const auto exchanges = [&](SocketFloor& floor) {
         for (uint32_t trip = 0; trip < fetches; ++trip)
             if (!floor.exchange(fetch)) give_up("the TCP/IP floor");
-    });
-    report_(bulk);
-
-    // What the library does beyond moving the bytes is the difference of each pair.
-    auto decoder = std::make_unique<MinimalRowDecoder>();
-    Result decode{"row_decode", "ms", target::row_decode, {}, {}};
-    for (int run = 0; run < runs_; ++run) {
-        decode.library.push_back(std::max(bulk.library[run] - bulk.floor[run], 0.0));
-        decode.floor.push_back(milliseconds([&] {
-            for (uint32_t trip = 0; trip < fetches; ++trip) decoder->decode();
-        }));
-    }
-    report_(decode);
+    };
+    const std::unique_ptr<SocketFloor> floor = quickest_floor(peer_.port(), 0, exchanges);
+    Result result = interleave("bulk_fetch", target::bulk_fetch, library, [&] { exchanges(*floor); });
+    result.rows = fetches * rows_per_fetch;
+    result.note = receiving_note(*floor);
+    report_(result);
     dbpp_close(client_, "rows");
 }
 
@@ -291,12 +269,17 @@ void Measures::long_value() {
         }
     };
     library();
-    SocketFloor floor{peer_.port()};
     const ByteString get_data = captured(request::get_data);
-    report_(interleave("long_value", target::long_value, library, [&] {
-        for (uint32_t trip = 0; trip < pieces; ++trip)
+    const auto exchanges = [&](SocketFloor& floor) {
+        for (uint32_t trip = 0; trip < pieces; ++trip) {
             if (!floor.exchange(get_data)) give_up("the TCP/IP floor");
-    }));
+            if (floor.value().size() != piece_size) give_up("copying the piece");
+        }
+    };
+    const std::unique_ptr<SocketFloor> floor = quickest_floor(peer_.port(), piece_size, exchanges);
+    Result result = interleave("long_value", target::long_value, library, [&] { exchanges(*floor); });
+    result.note = receiving_note(*floor);
+    report_(result);
     dbpp_close(client_, "long");
 }
 
@@ -369,7 +352,7 @@ bool run_measures(int runs, const std::vector<std::string>& names, const std::fu
     static constexpr std::pair<const char*, Step> steps[] = {
         {"tcp_round_trip", &Measures::round_trips_over_tcp},
         {"shm_round_trip", &Measures::round_trips_over_shared_memory},
-        {"bulk_fetch", &Measures::bulk_fetch_and_row_decode},
+        {"bulk_fetch", &Measures::bulk_fetch},
         {"long_value", &Measures::long_value},
         {"many_objects", &Measures::many_objects},
         {"memory", &Measures::memory},

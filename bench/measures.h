@@ -1,6 +1,7 @@
 // The measures, each timed against its floor.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,10 +15,14 @@ struct Result {
     double target;
     std::vector<double> library;
     std::vector<double> floor;
+    // The rows that one run fetches, for the time a row; 0 for a measure of something else.
+    uint32_t rows = 0;
+    // Such as how the floor receives.
+    std::string note = {};
 };
 
 // Runs the named measures, or all, `runs` times, the library and its floor by turns, and reports each as it is done.
-// row_decode comes with bulk_fetch. False for an unknown name; a measure whose calls fail ends the process.
+// False for an unknown name; a measure whose calls fail ends the process.
 bool run_measures(int runs, const std::vector<std::string>& names, const std::function<void(const Result&)>& report);
 
 }  // namespace qv::bench
