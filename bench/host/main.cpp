@@ -3,6 +3,7 @@
 //
 //     row_decode [--header] [RUNS [FETCHES]]   the measure's line, from the medians of RUNS runs (5)
 //     row_decode profile [FETCHES]             the library's fetch loop alone, for a profiler (10000 fetches)
+//     row_decode profile-loop [PASSES]         the plain loop alone, as many passes (10000)
 //
 // Each fetch brings 1000 rows; a measure's run makes FETCHES of them (1000) and as many passes of the loop.
 #include <algorithm>
@@ -48,16 +49,34 @@ int fail(const std::string& why) {
     return 1;
 }
 
+void print_profile(const char* mode, uint32_t times, const PerRow& per_row) {
+    std::printf("row_decode %s: %u times %u rows, %.1f ns/row", mode, times, unsigned{rows_per_fetch},
+                per_row.nanoseconds.front());
+    if (!per_row.instructions.empty()) std::printf(", %.1f ins/row", per_row.instructions.front());
+    std::printf("\n");
+}
+
 int profile(uint32_t fetches) {
     Meter meter;
     ReplyPath path{meter};
     if (!path.fetch(fetches)) return fail(path.failure());
     PerRow per_row;
     per_row.add(meter.take(), fetches);
-    std::printf("row_decode profile: %u fetches of %u rows, %.1f ns/row", fetches, unsigned{rows_per_fetch},
-                per_row.nanoseconds.front());
-    if (!per_row.instructions.empty()) std::printf(", %.1f ins/row", per_row.instructions.front());
-    std::printf("\n");
+    print_profile("profile", fetches, per_row);
+    return 0;
+}
+
+int profile_loop(uint32_t passes) {
+    Meter meter;
+    auto loop = std::make_unique<MinimalRowDecoder>();
+    meter.resume();
+    bool decoded = true;
+    for (uint32_t pass = 0; pass < passes; ++pass) decoded &= loop->decode();
+    meter.pause();
+    if (!decoded) return fail("the plain loop did not decode the rows");
+    PerRow per_row;
+    per_row.add(meter.take(), passes);
+    print_profile("profile-loop", passes, per_row);
     return 0;
 }
 
@@ -114,8 +133,11 @@ int measure(int runs, uint32_t fetches) {
 int main(int argc, char** argv) {
     using namespace qv::bench;
     std::vector<const char*> arguments(argv + std::min(argc, 1), argv + argc);
+    const char* const count = arguments.size() > 1 ? arguments[1] : nullptr;
     if (!arguments.empty() && std::strcmp(arguments.front(), "profile") == 0)
-        return profile(count_argument(arguments.size() > 1 ? arguments[1] : nullptr, default_profile_fetches));
+        return profile(count_argument(count, default_profile_fetches));
+    if (!arguments.empty() && std::strcmp(arguments.front(), "profile-loop") == 0)
+        return profile_loop(count_argument(count, default_profile_fetches));
     if (!arguments.empty() && std::strcmp(arguments.front(), "--header") == 0) {
         print_header();
         arguments.erase(arguments.begin());
