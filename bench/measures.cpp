@@ -130,9 +130,15 @@ void check_last_row(HostArea& area) {
         give_up("checking the fetched rows");
 }
 
+// The floor that receives in the quickest way, and how that way compared with the first in the list.
+struct ChosenFloor {
+    std::unique_ptr<SocketFloor> floor;
+    std::string note;
+};
+
 // A floor for each way of receiving, each timed by turns a few times; the quickest is kept.
 template <class Work>
-std::unique_ptr<SocketFloor> quickest_floor(uint16_t port, size_t value_buffer_size, Work&& work) {
+ChosenFloor quickest_floor(uint16_t port, size_t value_buffer_size, Work&& work) {
     std::vector<std::unique_ptr<SocketFloor>> floors;
     for (const ReceiveWay& way : receive_ways) {
         floors.push_back(std::make_unique<SocketFloor>(port, way, value_buffer_size));
@@ -143,11 +149,11 @@ std::unique_ptr<SocketFloor> quickest_floor(uint16_t port, size_t value_buffer_s
         for (size_t index = 0; index < floors.size(); ++index)
             quickest[index] = std::min(quickest[index], milliseconds([&] { work(*floors[index]); }));
     }
-    return std::move(floors[std::ranges::min_element(quickest) - quickest.begin()]);
-}
-
-std::string receiving_note(const SocketFloor& floor) {
-    return "floor: " + floor.way().name();
+    const size_t chosen = std::ranges::min_element(quickest) - quickest.begin();
+    char note[120];
+    std::snprintf(note, sizeof note, "floor: %s; %s took %.2f times as long", receive_ways[chosen].name().c_str(),
+                  receive_ways[0].name().c_str(), quickest[0] / quickest[chosen]);
+    return {std::move(floors[chosen]), note};
 }
 
 class Measures {
@@ -212,9 +218,9 @@ void Measures::round_trips_over_tcp() {
         for (int trip = 0; trip < round_trips; ++trip)
             if (!floor.exchange(ping)) give_up("the TCP/IP floor");
     };
-    const std::unique_ptr<SocketFloor> floor = quickest_floor(peer_.port(), 0, trips);
-    Result result = interleave("tcp_round_trip", target::tcp_round_trip, library, [&] { trips(*floor); });
-    result.note = receiving_note(*floor);
+    const ChosenFloor floor = quickest_floor(peer_.port(), 0, trips);
+    Result result = interleave("tcp_round_trip", target::tcp_round_trip, library, [&] { trips(*floor.floor); });
+    result.note = floor.note;
     report_(result);
 }
 
@@ -248,10 +254,10 @@ void Measures::bulk_fetch() {
         for (uint32_t trip = 0; trip < fetches; ++trip)
             if (!floor.exchange(fetch)) give_up("the TCP/IP floor");
     };
-    const std::unique_ptr<SocketFloor> floor = quickest_floor(peer_.port(), 0, exchanges);
-    Result result = interleave("bulk_fetch", target::bulk_fetch, library, [&] { exchanges(*floor); });
+    const ChosenFloor floor = quickest_floor(peer_.port(), 0, exchanges);
+    Result result = interleave("bulk_fetch", target::bulk_fetch, library, [&] { exchanges(*floor.floor); });
     result.rows = fetches * rows_per_fetch;
-    result.note = receiving_note(*floor);
+    result.note = floor.note;
     report_(result);
     dbpp_close(client_, "rows");
 }
@@ -276,9 +282,9 @@ void Measures::long_value() {
             if (floor.value().size() != piece_size) give_up("copying the piece");
         }
     };
-    const std::unique_ptr<SocketFloor> floor = quickest_floor(peer_.port(), piece_size, exchanges);
-    Result result = interleave("long_value", target::long_value, library, [&] { exchanges(*floor); });
-    result.note = receiving_note(*floor);
+    const ChosenFloor floor = quickest_floor(peer_.port(), piece_size, exchanges);
+    Result result = interleave("long_value", target::long_value, library, [&] { exchanges(*floor.floor); });
+    result.note = floor.note;
     report_(result);
     dbpp_close(client_, "long");
 }

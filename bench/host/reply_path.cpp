@@ -45,6 +45,8 @@ AppConnect proposal() {
 constexpr std::string_view cursor_name = "rows";
 // The length of the text's variable, terminator included.
 constexpr uint32_t text_variable_length = text_length + 1;
+// The text is the last column of a row.
+constexpr uint16_t text_column = row_columns - 1;
 
 }  // namespace
 
@@ -95,7 +97,8 @@ struct ReplyPath::State {
                 uint8_t* const data[] = {reinterpret_cast<uint8_t*>(&fetched.number),
                                          reinterpret_cast<uint8_t*>(&fetched.real),
                                          reinterpret_cast<uint8_t*>(fetched.text)};
-                item.row(row) = {.data = data[column], .indicator = cell, .length = column == 2 ? cell : nullptr};
+                item.row(row) = {
+                    .data = data[column], .indicator = cell, .length = column == text_column ? cell : nullptr};
             }
         }
         return true;
@@ -123,15 +126,17 @@ struct ReplyPath::State {
         return bind();
     }
 
-    // Each is what the reader must have left: the values of the last row of a fetch, and no indicator set.
+    // Every row as the reader must have left it: its values, the text terminated, the cells of the numbers without an
+    // indicator and that of the text with its length.
     bool check_rows() {
         std::string text(text_length, ' ');
         for (int32_t number = 1; number <= rows_per_fetch; ++number) {
             const FetchedRow& row = rows[number - 1];
             std::memset(text.data(), row_letter(number), text.size());
             const int32_t* cell = &cells[size_t(number - 1) * row_columns];
-            if (row.number != number || row.real != number * 0.5 || std::string_view{row.text} != text ||
-                cell[0] != 0 || cell[1] != 0 || cell[2] != static_cast<int32_t>(text_length))
+            const bool values_right = row.number == number && row.real == number * 0.5 &&
+                                      std::string_view{row.text, text_length} == text && row.text[text_length] == '\0';
+            if (!values_right || cell[0] != 0 || cell[1] != 0 || cell[text_column] != static_cast<int32_t>(text_length))
                 return fail("checking the fetched rows, at row " + std::to_string(number));
         }
         return true;
