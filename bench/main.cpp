@@ -1,9 +1,9 @@
 // qvbench: the release library against its floors, interleaved in one run. Each line gives the medians of the library
-// and of the floor, their ratio, the target and the verdict. Run it with `./dev bench [RUNS [MEASURE...]]`.
+// and of the floor, their ratio, the target and the verdict, then the nanoseconds a row of a measure that fetches rows
+// and how its floor received. Run it with `./dev bench [RUNS [MEASURE...]]`.
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +19,7 @@ namespace {
 constexpr int default_runs = 5;
 constexpr int most_runs = 99;
 
-void print_line(const qv::bench::Result& result) {
+void report(const qv::bench::Result& result) {
     using namespace qv::bench;
     Line line{.name = result.name,
               .unit = result.unit,
@@ -43,6 +43,6 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, most_runs) : default_runs;
     const std::vector<std::string> names(argv + std::min(argc, 2), argv + argc);
     qv::bench::print_header();
-    const bool all_ran = qv::bench::run_measures(runs, names, print_line);
+    const bool all_ran = qv::bench::run_measures(runs, names, report);
     return all_ran ? 0 : 1;
 }
