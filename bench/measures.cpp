@@ -136,18 +136,22 @@ struct ChosenFloor {
     std::string note;
 };
 
-// A floor for each way of receiving, each timed by turns a few times; the quickest is kept.
+// A floor for each way of receiving, each warmed up once, then timed by turns a few times, each turn starting with
+// another; the quickest is kept.
 template <class Work>
 ChosenFloor quickest_floor(uint16_t port, size_t value_buffer_size, Work&& work) {
     std::vector<std::unique_ptr<SocketFloor>> floors;
     for (const ReceiveWay& way : receive_ways) {
         floors.push_back(std::make_unique<SocketFloor>(port, way, value_buffer_size));
         if (!floors.back()->connected()) give_up("connecting a floor");
+        work(*floors.back());
     }
     std::vector<double> quickest(floors.size(), std::numeric_limits<double>::infinity());
     for (int trial = 0; trial < floor_trials; ++trial) {
-        for (size_t index = 0; index < floors.size(); ++index)
+        for (size_t turn = 0; turn < floors.size(); ++turn) {
+            const size_t index = (turn + trial) % floors.size();
             quickest[index] = std::min(quickest[index], milliseconds([&] { work(*floors[index]); }));
+        }
     }
     const size_t chosen = std::ranges::min_element(quickest) - quickest.begin();
     char note[120];
