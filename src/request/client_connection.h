@@ -83,6 +83,9 @@ public:
     // The bytes of one code unit in the NCHAR charset.
     uint16_t char_width = 1;
     Flags<connection_flag> flags{connection_flag::multi_row_fetch};
+    // Whether a fetched row whose values need no call of their own is taken straight from the packet. Only tests turn
+    // it off, to compare that reader with the general one.
+    bool rows_in_place = true;
 
     // Shared with a thread that cancels.
     AtomicFlags<request_flag> request_flags;

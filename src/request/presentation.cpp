@@ -167,6 +167,12 @@ pres_result SQLPresSyncPoint(c_strm_sconn& stream) {
     return result;
 }
 
+void SQLPresConsumeInPlace(c_strm_sconn& stream, size_t count) {
+    if (count == 0) return;
+    stream.long_state()->reading_reply = true;
+    stream.consume_in_place(count);
+}
+
 pres_result SQLPresReceiveAcknowledgement(c_strm_sconn& stream, a_item& item) {
     stream.long_state()->reading_reply = false;
     return SQLPresReceive(stream, item);

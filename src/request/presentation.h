@@ -4,6 +4,7 @@
 // Except for SQLPresCancel everything runs on the request's thread, and waits there for room or for data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -70,6 +71,16 @@ struct a_item {
 // The next item of the reply. Server messages on the way go to the streams client's message callback. Reading on
 // after the reply has ended is a failure, since the server sends nothing more for the request.
 [[nodiscard]] pres_result SQLPresReceive(c_strm_sconn& stream, a_item& item);
+
+// For a reader that takes whole items straight from the packet: the bytes from which SQLPresReceive would read the next
+// items. Empty whenever it would have to do more than step over them.
+[[nodiscard]] inline Bytes SQLPresUnreadInPlace(const c_strm_sconn& stream) {
+    return stream.unread_in_place();
+}
+
+// Steps over items taken from SQLPresUnreadInPlace, as receiving them would. None of them may be a server message or an
+// interruption, which SQLPresReceive acts on.
+void SQLPresConsumeInPlace(c_strm_sconn& stream, size_t count);
 
 // The acknowledgement of a cancel, which may follow the reply that it cut short or that was complete already.
 [[nodiscard]] pres_result SQLPresReceiveAcknowledgement(c_strm_sconn& stream, a_item& item);

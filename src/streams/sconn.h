@@ -28,6 +28,7 @@
 // Lifetime. The link manager owns the connection, and destroys it on any thread once it has been released.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -192,6 +193,12 @@ public:
 
     // Steps over the raw run behind the item just received; nothing when the packet does not hold that many bytes.
     [[nodiscard]] std::optional<Bytes> receive_raw(size_t count);
+
+    // For a reader that takes several items at once: the unread bytes of the current packet, from which it may take
+    // whole items and then step over them with consume_in_place. Empty whenever receive would have to do more than
+    // step over the next item: on a closed connection, while a cancel is under way, and once the packet is read.
+    [[nodiscard]] Bytes unread_in_place() const;
+    void consume_in_place(size_t count);
 
     // Describes the current packet, after moving on to the next when it has been read to its end.
     [[nodiscard]] stream_result get_packet(PacketInfo& info);
@@ -400,6 +407,15 @@ inline stream_result c_strm_sconn::receive(StreamItem& item) {
 // The presentation layer asks before every item that it reads.
 inline bool c_strm_sconn::at_message_end() const {
     return !is_closed() && unread_.empty() && current_has(packet_flag::end_of_message);
+}
+
+inline Bytes c_strm_sconn::unread_in_place() const {
+    if (is_closed() || flow_.has(flow_flag::cancel_sent)) return {};
+    return unread_;
+}
+
+inline void c_strm_sconn::consume_in_place(size_t count) {
+    unread_ = unread_.subspan(std::min(count, unread_.size()));
 }
 
 inline std::optional<Bytes> c_strm_sconn::receive_raw(size_t count) {
