@@ -79,6 +79,102 @@ std::vector<Items> conversation(bool with_input) {
     };
 }
 
+// The choices of a reply_stream input, in the order in which the target takes them. It takes them from the end.
+class Shape {
+public:
+    Shape& flag(bool value) { return byte(value ? 1 : 0); }
+    Shape& byte(uint8_t value) {
+        taken_.push_back(value);
+        return *this;
+    }
+    // A choice of more than 255 values, which takes two bytes, the higher first.
+    Shape& wide(uint16_t value) { return byte(static_cast<uint8_t>(value >> 8)).byte(static_cast<uint8_t>(value)); }
+
+    [[nodiscard]] ByteString bytes() const { return {taken_.rbegin(), taken_.rend()}; }
+
+private:
+    ByteString taken_;
+};
+
+// The target's list of host types, of which a variable may take any in place of its column's.
+namespace host {
+enum : uint8_t {
+    string = 0,
+    fixed_char = 1,
+    varchar = 2,
+    long_varchar = 3,
+    binary = 4,
+    integer = 6,
+    smallint = 7,
+    bigint = 8,
+    tinyint = 9,
+    bit = 10,
+    double_float = 11,
+    real = 12,
+    decimal = 13,
+    date_time = 15,
+    nstring = 16,
+    fixed_nchar = 17,
+    unsigned_int = 20,
+    unsigned_bigint = 21,
+    unsigned_smallint = 22,
+};
+}  // namespace host
+
+struct Column {
+    uint8_t descriptor;
+    uint8_t host_type;
+    uint16_t variable_length;
+    bool with_cell;
+};
+
+// Prepare and describe, open, and fetches of several rows without prefetching, so that rows are read into host
+// variables one after the other: first rows of plain values, then rows that the general reader must see to, then the
+// end.
+std::vector<Items> row_conversation(const std::vector<Column>& columns, const std::vector<Items>& fetches) {
+    Items described;
+    for (const Column& column : columns) {
+        const bool sized = column.descriptor == type_tag::string || column.descriptor == type_tag::varchar ||
+                           column.descriptor == type_tag::binary || column.descriptor == type_tag::nstring ||
+                           column.descriptor == type_tag::date || column.descriptor == type_tag::long_text;
+        if (sized) {
+            described.number(column.descriptor, uint32_t{column.variable_length}, uint16_t{1});
+        } else if (column.descriptor == type_tag::decimal) {
+            described.number(column.descriptor, uint16_t{1}, uint8_t{10}, uint8_t{2});
+        } else {
+            described.number(column.descriptor, uint16_t{1});
+        }
+        described.item(tag::text, "c");
+    }
+    std::vector<Items> replies{
+        Items{}
+            .number(tag::statement_details, uint16_t{0}, uint16_t{0})
+            .number(tag::statement_id, statement_id)
+            .success()
+            .append(described)
+            .end()
+            .success(),
+        Items{}
+            .number(tag::cursor_id, cursor_id)
+            .success({{slot::columns, static_cast<uint32_t>(columns.size())}, {slot::open_flags, 0}}),
+    };
+    replies.insert(replies.end(), fetches.begin(), fetches.end());
+    replies.push_back(Items{}.success());
+    return replies;
+}
+
+// Rows of `rows` host variables per column, and one fetch without prefetching for each reply.
+ByteString row_shape(const std::vector<Column>& columns, uint8_t rows, size_t fetches) {
+    Shape shape;
+    shape.flag(false).byte(rows - 1);
+    for (const Column& column : columns) {
+        shape.flag(true).byte(column.host_type).wide(column.variable_length).flag(column.with_cell);
+    }
+    shape.byte(static_cast<uint8_t>(fetches - 1));
+    for (size_t fetch = 0; fetch < fetches; ++fetch) shape.flag(false).byte(0);
+    return shape.bytes();
+}
+
 struct Seed {
     const char* name;
     uint8_t packet_size;  // an index, as the target reads it
@@ -87,7 +183,9 @@ struct Seed {
     uint8_t shape_fill;
 };
 
-void write_seed(const std::string& corpus, const Seed& seed) {
+// Returns the AppConnect answer, and writes the reply_stream input.
+ByteString write_reply_stream(const std::string& path, const Seed& seed, const ByteString& shape,
+                              const std::vector<Items>& replies) {
     ByteString app_connect;
     ByteString stream;
     Terms terms;
@@ -97,14 +195,12 @@ void write_seed(const std::string& corpus, const Seed& seed) {
     {
         Channel channel{std::make_unique<Recorder>(app_connect, stream)};
         channel.agree(terms);
-        for (const Items& reply : conversation((seed.shape_fill & 1) != 0)) channel.send(reply);
+        for (const Items& reply : replies) channel.send(reply);
     }
     const ReplyStreamHeader header{.packet_size = seed.packet_size,
                                    .flags = seed.compression ? ReplyStreamHeader::compression : uint8_t{0},
                                    .piece_size = seed.piece_size};
-    constexpr uint8_t shape_size = 16;
-    write_file(corpus + "/app_connect/" + seed.name, app_connect);
-    std::ofstream out{corpus + "/reply_stream/" + seed.name, std::ios::binary};
+    std::ofstream out{path, std::ios::binary};
     const uint8_t fixed[] = {3,
                              header.packet_size,
                              header.flags,
@@ -112,10 +208,119 @@ void write_seed(const std::string& corpus, const Seed& seed) {
                              0,
                              static_cast<uint8_t>(header.piece_size),
                              static_cast<uint8_t>(header.piece_size >> 8),
-                             shape_size};
+                             static_cast<uint8_t>(shape.size())};
     out.write(reinterpret_cast<const char*>(fixed), sizeof fixed);
-    out.write(std::string(shape_size, static_cast<char>(seed.shape_fill)).data(), shape_size);
+    out.write(reinterpret_cast<const char*>(shape.data()), static_cast<std::streamsize>(shape.size()));
     out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    return app_connect;
+}
+
+void write_seed(const std::string& corpus, const Seed& seed) {
+    constexpr uint8_t shape_size = 16;
+    const ByteString shape(shape_size, seed.shape_fill);
+    const ByteString app_connect = write_reply_stream(corpus + "/reply_stream/" + seed.name, seed, shape,
+                                                      conversation((seed.shape_fill & 1) != 0));
+    write_file(corpus + "/app_connect/" + seed.name, app_connect);
+}
+
+// Rows of numbers of each size and of short texts, which are taken straight from the packet, among rows with a null, a
+// text cut by the server or too long for its variable, a row status and the end of the rows, which are not.
+void write_row_seeds(const std::string& corpus) {
+    const std::vector<Column> numbers{
+        {type_tag::int32, host::integer, 0, true}, {type_tag::int16, host::smallint, 0, false},
+        {type_tag::int64, host::bigint, 0, true},  {type_tag::uint8, host::tinyint, 0, false},
+        {type_tag::bit, host::bit, 0, true},       {type_tag::float64, host::double_float, 0, false}};
+    const auto number_row = [](int32_t n) {
+        return Items{}
+            .number(value_tag::int32, n)
+            .number(value_tag::int16, static_cast<int16_t>(-n))
+            .number(value_tag::int64, int64_t{n} << 40)
+            .number(value_tag::uint8, static_cast<uint8_t>(n))
+            .number(value_tag::bit, static_cast<uint8_t>(n & 1))
+            .number(value_tag::float64, n * 0.5);
+    };
+    const std::vector<Items> number_fetches{
+        Items{}
+            .append(number_row(1).end_row())
+            .append(number_row(2).end_row())
+            .append(number_row(3).end_row())
+            .append(number_row(4).end_row())
+            .end()
+            .success(),
+        Items{}
+            .append(number_row(5).end_row())
+            .append(Items{}
+                        .number(value_tag::int32, 6)
+                        .number(value_tag::int16, int16_t{6})
+                        .item(tag::null)
+                        .number(value_tag::uint8, uint8_t{6})
+                        .number(value_tag::bit, uint8_t{0})
+                        .number(value_tag::float64, 3.0)
+                        .end_row())
+            .append(number_row(7).end_row({101, "01004"}))
+            .end_row(row_not_found)
+            .end()
+            .success(),
+        Items{}.end().status(row_not_found),
+    };
+    write_reply_stream(corpus + "/reply_stream/rows_of_numbers", {"", 2, false, 4096, 0},
+                       row_shape(numbers, 4, number_fetches.size()), row_conversation(numbers, number_fetches));
+
+    const std::vector<Column> texts{
+        {type_tag::string, host::string, 40, true},      {type_tag::varchar, host::varchar, 40, false},
+        {type_tag::binary, host::binary, 40, true},      {type_tag::nstring, host::nstring, 40, true},
+        {type_tag::string, host::fixed_char, 40, false}, {type_tag::float32, host::real, 0, true}};
+    const auto text_row = [](size_t length, float number, const Items& first = {}) {
+        const std::string text(length, 't');
+        return Items{first.bytes().empty() ? Items{}.item(value_tag::string, text) : first}
+            .item(value_tag::varchar, text)
+            .item(value_tag::binary, text)
+            .item(value_tag::nstring, text)
+            .item(value_tag::string, text)
+            .number(value_tag::float32, number);
+    };
+    const std::vector<Items> text_fetches{
+        Items{}
+            .append(text_row(0, 1).end_row())
+            .append(text_row(1, 2).end_row())
+            .append(text_row(38, 3).end_row())
+            .append(text_row(39, 4).end_row())
+            .end()
+            .success(),
+        Items{}
+            .append(text_row(40, 5).end_row())
+            .append(text_row(39, 6, Items{}.number(tag::full_length, 90U).item(value_tag::string, std::string(39, 'c')))
+                        .end_row())
+            .append(text_row(2, 7, Items{}.item(value_tag::padded_string, "p")).end_row())
+            .append(text_row(20, 8).end_row())
+            .end()
+            .success(),
+        Items{}.append(text_row(5, 9).end_row()).end_row(row_not_found).end().success(),
+    };
+    // Packets of 512 bytes and arrivals of 100, so that rows straddle packets.
+    write_reply_stream(corpus + "/reply_stream/rows_of_texts", {"", 1, false, 100, 0},
+                       row_shape(texts, 4, text_fetches.size()), row_conversation(texts, text_fetches));
+
+    const std::vector<Column> others{
+        {type_tag::uint32, host::unsigned_int, 0, true},      {type_tag::uint64, host::unsigned_bigint, 0, false},
+        {type_tag::uint16, host::unsigned_smallint, 0, true}, {type_tag::date, host::date_time, 20, true},
+        {type_tag::long_text, host::long_varchar, 30, true},  {type_tag::decimal, host::decimal, 10, true}};
+    const auto other_row = [](uint32_t n) {
+        return Items{}
+            .number(value_tag::uint32, n)
+            .number(value_tag::uint64, uint64_t{n} << 33)
+            .number(value_tag::uint16, static_cast<uint16_t>(n))
+            .item(value_tag::date, "2026-12-29")
+            .item(value_tag::long_text, "short enough")
+            .number(value_tag::decimal, uint8_t{10}, uint8_t{2}, n);
+    };
+    const std::vector<Items> other_fetches{
+        Items{}.append(other_row(1).end_row()).append(other_row(2).end_row({100, "02000"})).end().success(),
+        Items{}.end().status(row_not_found),
+    };
+    // Compressed.
+    write_reply_stream(corpus + "/reply_stream/rows_of_other_types", {"", 3, true, 4096, 0},
+                       row_shape(others, 2, other_fetches.size()), row_conversation(others, other_fetches));
 }
 
 }  // namespace
@@ -133,6 +338,7 @@ int main(int argc, char** argv) {
     };
     const std::string corpus = argv[1];
     for (const Seed& seed : seeds) write_seed(corpus, seed);
+    write_row_seeds(corpus);
 
     const Announcement server{.name = "demo", .port = 2638, .database = "sales", .address = "192.0.2.1"};
     // The discovery target reads its three choices from the end: kind, form and header.

@@ -2,16 +2,25 @@
 // unscrambled and inflated by the stream connection, then read as status, description, rows and pieces of long values
 // into host variables of exactly their declared size, so that a write past one is caught.
 //
+// Each conversation runs twice, with fetched rows taken straight from the packet and with every row read item by item,
+// and the two must leave the same trace: the result and codes of each request, every byte of every host variable and
+// cell, and how far into the server's bytes the client has read. A difference aborts, so that the fuzzer reports it.
+//
 // The input: a header, the choices that shape the conversation and its host variables, then the bytes that the server
 // sends. The seeds in the corpus are made by make_seeds.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fuzz/reply_stream_header.h"
@@ -76,12 +85,37 @@ constexpr std::array host_types{
     wire_type::timestamp_record,
 };
 
+// What one run of a conversation leaves behind, in order.
+class Trace {
+public:
+    template <class T>
+    requires std::is_trivially_copyable_v<T>
+    void note(const T& value) { note_bytes({reinterpret_cast<const uint8_t*>(&value), sizeof value}); }
+    void note_bytes(Bytes bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+
+    void note_status(worker_result result, const a_request_status& status) {
+        note(result);
+        note(status.code);
+        note(status.state);
+        note(status.odbc3_state);
+        note(status.odbc2_state);
+    }
+
+    bool operator==(const Trace&) const = default;
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
 // Hands the server's bytes to the connection whenever the client waits for them: up to the end of the next message,
 // since a server answers only what it was asked, in pieces of the chosen size, however they cut the packets.
 class ServerBytes {
 public:
     ServerBytes(c_strm_sconn& connection, Bytes stream, size_t piece_size)
         : connection_{connection}, input_{stream}, piece_size_{piece_size} {}
+
+    // How many of the bytes have not been handed over yet.
+    [[nodiscard]] size_t unsent() const { return input_.remaining() + piece_.remaining(); }
 
     // False when nothing more will come.
     bool feed() {
@@ -137,10 +171,14 @@ public:
     }
 
     ~HostVariables() {
-        for (void* block : blocks_) std::free(block);
+        for (const auto& block : blocks_) std::free(block.first);
     }
 
     [[nodiscard]] a_bind_list* list() { return list_.empty() ? nullptr : &list_; }
+
+    void note(Trace& trace) const {
+        for (const auto& [block, size] : blocks_) trace.note_bytes({static_cast<const uint8_t*>(block), size});
+    }
 
 private:
     static size_t size_of(const a_value_type& type) {
@@ -158,14 +196,44 @@ private:
 
     void* block(size_t size) {
         // malloc(0) may give null, which would look like an unbound variable.
-        void* made = std::malloc(std::max<size_t>(size, 1));
+        const size_t allocated = std::max<size_t>(size, 1);
+        void* made = std::malloc(allocated);
         if (made == nullptr) std::abort();
-        blocks_.push_back(made);
+        // The two runs compare every byte, so what the client leaves alone must start out the same.
+        std::memset(made, untouched_byte, allocated);
+        blocks_.emplace_back(made, allocated);
         return made;
     }
 
+    static constexpr uint8_t untouched_byte = 0xA5;
+
     a_bind_list list_;
-    std::vector<void*> blocks_;
+    std::vector<std::pair<void*, size_t>> blocks_;
+};
+
+// Notes each request's outcome, the host variables that it filled, and how far the client has read.
+class Observer {
+public:
+    Observer(Trace& trace, const ServerBytes& bytes, const c_strm_sconn& stream)
+        : trace_{trace}, bytes_{bytes}, stream_{stream} {}
+
+    worker_result step(worker_result result, const a_request_status& status, const HostVariables* variables = nullptr) {
+        trace_.note_status(result, status);
+        if (variables != nullptr) variables->note(trace_);
+        trace_.note(bytes_.unsent());
+        trace_.note(stream_.unread_in_place().size());
+        return result;
+    }
+
+    template <class T>
+    void note(const T& value) {
+        trace_.note(value);
+    }
+
+private:
+    Trace& trace_;
+    const ServerBytes& bytes_;
+    const c_strm_sconn& stream_;
 };
 
 bool ended(worker_result result) {
@@ -174,7 +242,7 @@ bool ended(worker_result result) {
 
 // A piece of one column of the current row, into a variable of its own.
 worker_result get_piece(c_client_connection& connection, a_cursor_state& cursor, FuzzedDataProvider& input,
-                        std::span<const a_value_type> columns) {
+                        std::span<const a_value_type> columns, Observer& observer) {
     HostVariables piece{input, columns, 1};
     if (piece.list() == nullptr) return worker_result::ok;
     const auto column = input.ConsumeIntegralInRange<uint16_t>(1, static_cast<uint16_t>(piece.list()->count()));
@@ -183,17 +251,18 @@ worker_result get_piece(c_client_connection& connection, a_cursor_state& cursor,
                                .offset = input.ConsumeIntegralInRange<uint32_t>(0, max_variable_length),
                                .target = piece.list()->items()[column - 1]};
     a_request_status status{global_client()};
-    return i_cs_GetData(connection, status, request);
+    return observer.step(i_cs_GetData(connection, status, request), status, &piece);
 }
 
 // The cursor outlives the connection, as a cursor record does.
-void converse(c_client_connection& connection, a_cursor_state& cursor, FuzzedDataProvider& input) {
+void converse(c_client_connection& connection, a_cursor_state& cursor, FuzzedDataProvider& input, Observer& observer) {
     OfflineClient& client = global_client();
     a_statement_handle statement;
     a_prepare_request prepare{.text = "select * from t"};
     a_describe_request describe{.output = true, .input = input.ConsumeBool()};
     a_request_status status{client};
-    const worker_result described = i_cs_PrepareDescribe(connection, status, statement, prepare, describe);
+    const worker_result described =
+        observer.step(i_cs_PrepareDescribe(connection, status, statement, prepare, describe), status);
     if (ended(described)) return;
 
     // As the library's callers do, a description is used only when the request succeeded, and before the next one.
@@ -208,12 +277,12 @@ void converse(c_client_connection& connection, a_cursor_state& cursor, FuzzedDat
     cursor.client = &client;
     a_open_request open{.cursor = cursor, .name = "c"};
     a_request_status open_status{client};
-    if (ended(i_cs_Open(connection, open_status, open)) || !cursor.is_open()) return;
+    if (ended(observer.step(i_cs_Open(connection, open_status, open), open_status)) || !cursor.is_open()) return;
 
     const int steps = input.ConsumeIntegralInRange(1, max_steps);
     for (int step = 0; step < steps; ++step) {
         if (input.ConsumeBool()) {
-            if (ended(get_piece(connection, cursor, input, columns))) return;
+            if (ended(get_piece(connection, cursor, input, columns, observer))) return;
             continue;
         }
         a_fetch_request request{.cursor = cursor,
@@ -222,26 +291,27 @@ void converse(c_client_connection& connection, a_cursor_state& cursor, FuzzedDat
                                 .rows = variables.list() != nullptr ? rows : uint16_t{0}};
         request.mode.set(fetch_mode::has_host_variables, variables.list() != nullptr);
         a_request_status fetch_status{client};
-        if (ended(i_cs_Fetch(connection, fetch_status, request))) return;
+        const worker_result fetched =
+            observer.step(i_cs_Fetch(connection, fetch_status, request), fetch_status, &variables);
+        observer.note(request.rows_delivered);
+        observer.note(request.detail);
+        if (ended(fetched)) return;
     }
     a_request_status close_status{client};
-    std::ignore = i_cs_Close(connection, close_status, {.cursor = cursor, .name = "c"});
+    observer.step(i_cs_Close(connection, close_status, {.cursor = cursor, .name = "c"}), close_status);
 }
 
-}  // namespace
-}  // namespace qv
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace qv;
+// One run of the conversation that the input describes; nothing when the input is too short to describe one.
+std::optional<Trace> run(Bytes data, bool rows_in_place) {
     OfflineClient& client = global_client();
-    ByteReader input{{data, size}};
+    ByteReader input{data};
     const ReplyStreamHeader header{.protocol_minor = input.u8(),
                                    .packet_size = input.u8(),
                                    .flags = input.u8(),
                                    .compression_threshold = input.le_u16(),
                                    .piece_size = input.le_u16()};
     const Bytes shape = input.bytes(input.u8());
-    if (!input.ok()) return 0;
+    if (!input.ok()) return std::nullopt;
 
     AppConnect terms;
     terms.protocol_minor = protocol_minors[header.protocol_minor % protocol_minors.size()];
@@ -259,17 +329,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server.insert(server.end(), input.rest().begin(), input.rest().end());
     ServerBytes bytes{opened.connection, server, std::max<size_t>(header.piece_size, 1)};
     opened.link.on_wait = [&] { return bytes.feed(); };
+    Trace trace;
     AppConnect reply;
-    if (StrmSendAppConnect(opened.connection, {}, reply) != app_connect_result::ok) return 0;
+    if (StrmSendAppConnect(opened.connection, {}, reply) != app_connect_result::ok) return trace;
 
     a_cursor_state cursor;
     {
         Ref<c_client_connection> connection = i_cs_NewConnection(opened.connection, client, nullptr);
+        connection->rows_in_place = rows_in_place;
         FuzzedDataProvider choices{shape.data(), shape.size()};
-        converse(*connection, cursor, choices);
+        Observer observer{trace, bytes, opened.connection};
+        converse(*connection, cursor, choices, observer);
         a_request_status status{client};
         i_cs_CloseConnection(*connection, status);
     }
     opened.link.on_wait = {};
+    return trace;
+}
+
+}  // namespace
+}  // namespace qv
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::optional<qv::Trace> in_place = qv::run({data, size}, true);
+    const std::optional<qv::Trace> item_by_item = qv::run({data, size}, false);
+    if (in_place != item_by_item) {
+        std::fprintf(stderr, "the rows taken in place differ from those read item by item\n");
+        std::abort();
+    }
     return 0;
 }
