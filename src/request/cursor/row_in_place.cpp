@@ -21,18 +21,6 @@ bool next_item(ByteReader& in, a_item& item) {
     return true;
 }
 
-void store_bytes(uint8_t* destination, Bytes bytes) {
-    // A copy of a size known here needs no call.
-    switch (bytes.size()) {
-        case 0: break;
-        case sizeof(uint8_t): *destination = bytes.front(); break;
-        case sizeof(uint16_t): std::memcpy(destination, bytes.data(), sizeof(uint16_t)); break;
-        case sizeof(uint32_t): std::memcpy(destination, bytes.data(), sizeof(uint32_t)); break;
-        case sizeof(uint64_t): std::memcpy(destination, bytes.data(), sizeof(uint64_t)); break;
-        default: std::memcpy(destination, bytes.data(), bytes.size()); break;
-    }
-}
-
 // Whether a zero-terminated text of this length is whole in its variable, which is then done as the string fix-up would
 // do it.
 bool finish_string(const a_value_type& binding, const a_bind_row& variable, uint32_t length) {
@@ -42,33 +30,48 @@ bool finish_string(const a_value_type& binding, const a_bind_row& variable, uint
     return true;
 }
 
+// A number's bytes, whose count the caller has checked against its type. A copy of a size known here needs no call.
+void store_number(uint8_t* destination, const uint8_t* bytes, uint8_t size) {
+    switch (size) {
+        case sizeof(uint8_t): *destination = *bytes; break;
+        case sizeof(uint16_t): std::memcpy(destination, bytes, sizeof(uint16_t)); break;
+        case sizeof(uint32_t): std::memcpy(destination, bytes, sizeof(uint32_t)); break;
+        case sizeof(uint64_t): std::memcpy(destination, bytes, sizeof(uint64_t)); break;
+        default: std::memcpy(destination, bytes, size); break;
+    }
+}
+
 // Takes one value as the header check and deliver_value would, or returns false for a value that they would treat in
 // any other way: null or missing, cut or padded, long, truncated in its variable, or not fit for the binding. The
 // variable is null for a slot that has none.
 bool take_value(const c_client_connection& connection, const a_value_type& binding, const a_item& item,
                 const a_bind_row* variable) {
-    if (!item.is_inline() || item.tag != i_cs_ValueTag(binding.type, binding.subtype)) return false;
+    // One look at the type's row serves for its class, its tag and its size.
+    const wire_table::wire_type_row* type = wire_table::row_of(binding.type);
+    if (type == nullptr || !item.is_inline()) return false;
     const uint32_t length = item.length;
-    switch (i_cs_TypeClass(binding.type)) {
-        case type_class::fixed:
-            // Records of their own layout.
-            if (binding.type == wire_type::timestamp_record || binding.type == wire_type::row_value) return false;
-            if (length != fixed_wire_size(binding.type)) return false;
-            if (variable == nullptr) return true;
-            store_bytes(variable->data, item.data);
-            if (variable->indicator != nullptr) *variable->indicator = 0;
-            return true;
-        case type_class::length:
-            if (length > binding.length) return false;
-            if (variable == nullptr) return true;
-            // Plain strings are checked before anything is stored; other texts may be stored and then handed back.
-            if (binding.type == wire_type::string && length >= binding.length) return false;
-            store_bytes(variable->data, item.data);
-            if (variable->indicator != nullptr) *variable->indicator = 0;
-            if (binding.type == wire_type::string) return finish_string(binding, *variable, length);
-            return !i_cs_FixString(connection.char_width, binding, *variable, {.full = length, .received = length});
-        default: return false;
+    if (type->kind == type_class::fixed) {
+        // The timestamp record and the row value have layouts of their own.
+        if (binding.type == wire_type::timestamp_record || binding.type == wire_type::row_value) return false;
+        if (item.tag != type->value || length != type->fixed_size) return false;
+        if (variable == nullptr) return true;
+        store_number(variable->data, item.data.data(), type->fixed_size);
+        if (variable->indicator != nullptr) *variable->indicator = 0;
+        return true;
     }
+    if (type->kind != type_class::length || length > binding.length) return false;
+    // The kinds of date and time share a type, and differ in their tags.
+    const bool tag_expected = binding.type == wire_type::date_time
+                                  ? item.tag == i_cs_ValueTag(binding.type, binding.subtype)
+                                  : item.tag == type->value;
+    if (!tag_expected) return false;
+    if (variable == nullptr) return true;
+    // Plain strings are checked before anything is stored; other texts may be stored and then handed back.
+    if (binding.type == wire_type::string && length >= binding.length) return false;
+    if (length != 0) std::memcpy(variable->data, item.data.data(), length);
+    if (variable->indicator != nullptr) *variable->indicator = 0;
+    if (binding.type == wire_type::string) return finish_string(binding, *variable, length);
+    return !i_cs_FixString(connection.char_width, binding, *variable, {.full = length, .received = length});
 }
 
 }  // namespace
