@@ -118,6 +118,7 @@ enum : uint8_t {
     unsigned_int = 20,
     unsigned_bigint = 21,
     unsigned_smallint = 22,
+    timestamp_record = 23,
 };
 }  // namespace host
 
@@ -321,6 +322,23 @@ void write_row_seeds(const std::string& corpus) {
     // Compressed.
     write_reply_stream(corpus + "/reply_stream/rows_of_other_types", {"", 3, true, 4096, 0},
                        row_shape(others, 2, other_fetches.size()), row_conversation(others, other_fetches));
+
+    const std::vector<Column> records{{type_tag::timestamp_record, host::timestamp_record, 0, true},
+                                      {type_tag::int32, host::integer, 0, false},
+                                      {type_tag::string, host::string, 8, true}};
+    const auto record_row = [](int32_t n) {
+        return Items{}
+            .item(value_tag::timestamp_record, std::string(14, static_cast<char>(n)))
+            .number(value_tag::int32, n)
+            .item(value_tag::string, "row")
+            .end_row();
+    };
+    const std::vector<Items> record_fetches{
+        Items{}.append(record_row(1)).append(record_row(2)).append(record_row(3)).end().success(),
+        Items{}.append(record_row(4)).end_row(row_not_found).end().success(),
+    };
+    write_reply_stream(corpus + "/reply_stream/rows_with_records", {"", 2, false, 4096, 0},
+                       row_shape(records, 3, record_fetches.size()), row_conversation(records, record_fetches));
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ struct Column {
     wire_type host_type;
     uint32_t variable_length = 0;
     cells cell = cells::shared;
+    // The rows of the array after the first have no variable for the column.
+    bool first_row_only = false;
 };
 
 struct Outcome {
@@ -124,9 +126,12 @@ public:
             static_cast<a_value_type&>(item) = described.items()[index];
             item.type = column.host_type;
             item.length = column.variable_length;
-            const uint32_t fixed = fixed_wire_size(item.type);
+            // A timestamp record in a variable is larger than on the wire.
+            const uint32_t fixed =
+                item.type == wire_type::timestamp_record ? timestamp_record_size : fixed_wire_size(item.type);
             for (uint16_t row = 0; row < test_case.rows; ++row) {
                 a_bind_row& place = item.row(row);
+                if (row > 0 && column.first_row_only) continue;
                 place.data = block(fixed != 0 ? fixed : item.length);
                 if (column.cell != cells::none) place.indicator = reinterpret_cast<int32_t*>(block(sizeof(int32_t)));
                 place.length = column.cell == cells::separate ? reinterpret_cast<int32_t*>(block(sizeof(int32_t)))
@@ -404,6 +409,54 @@ std::vector<Case> cases() {
                       {worker_result::ok, sqlcode::ok},
                       {worker_result::ok, sqlcode::ok}},
          .packet_body_size = 500},
+        {.name = "timestamp records, and a column without variables in later rows",
+         .columns = {{type_tag::timestamp_record, wire_type::timestamp_record, 0, cells::separate},
+                     {type_tag::int32, wire_type::integer, 0, cells::shared, true},
+                     {type_tag::string, wire_type::string, 8}},
+         .rows = 3,
+         .fetches = {Items{}
+                         .append(Items{}
+                                     .item(value_tag::timestamp_record, text(14, '\x07'))
+                                     .number(value_tag::int32, 1)
+                                     .item(value_tag::string, "one")
+                                     .end_row())
+                         .append(Items{}
+                                     .item(value_tag::timestamp_record, text(14, '\x08'))
+                                     .number(value_tag::int32, 2)
+                                     .item(value_tag::string, "two")
+                                     .end_row())
+                         .append(Items{}
+                                     .item(value_tag::timestamp_record, text(14, '\x09'))
+                                     .number(value_tag::int32, 3)
+                                     .item(value_tag::string, "three")
+                                     .end_row())
+                         .end()
+                         .success()},
+         .outcomes = {{worker_result::ok, sqlcode::ok}}},
+        {.name = "a column without variables in later rows",
+         .columns = {{type_tag::int32, wire_type::integer, 0, cells::shared, true},
+                     {type_tag::string, wire_type::string, 8, cells::shared, true},
+                     {type_tag::float64, wire_type::double_float}},
+         .rows = 3,
+         .fetches = {Items{}
+                         .append(Items{}
+                                     .number(value_tag::int32, 1)
+                                     .item(value_tag::string, "one")
+                                     .number(value_tag::float64, 1.0)
+                                     .end_row())
+                         .append(Items{}
+                                     .number(value_tag::int32, 2)
+                                     .item(value_tag::string, "two")
+                                     .number(value_tag::float64, 2.0)
+                                     .end_row())
+                         .append(Items{}
+                                     .number(value_tag::int32, 3)
+                                     .item(value_tag::string, "three")
+                                     .number(value_tag::float64, 3.0)
+                                     .end_row())
+                         .end()
+                         .success()},
+         .outcomes = {{worker_result::ok, sqlcode::ok}}},
         {.name = "row statuses among the rows",
          .columns = {{type_tag::int32, wire_type::integer}, {type_tag::string, wire_type::string, 8}},
          .rows = 4,
