@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "esql/host_types.h"
 #include "esql/record_table.h"
 #include "request/bind_list.h"
 #include "request/client_connection.h"
@@ -81,6 +82,8 @@ struct a_cursor_record final : NamedRecord {
     // The variables as that binding found them; empty when one of them keeps a capacity in its own data, which can
     // change unseen. While they stay the same, so does the binding.
     TryVector<a_bound_variable> bound_variables;
+    // The form of each column's variables, which every row shares; empty without memory.
+    TryVector<host_form> column_forms;
     uint16_t column_count = 0;
 
     uint32_t declare_flags = 0;

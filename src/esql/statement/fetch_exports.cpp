@@ -62,7 +62,8 @@ void fetch_rows(a_sqlca_context& context, SQLDA* output, const a_fetch_call& cal
     }
     finish_cursor_request(context, *cursor, result);
 
-    if (rows_arrived(context.sqlca)) sqlda_set_fetched_lengths(*variables, {cursor->cells.get(), variables->size()});
+    if (rows_arrived(context.sqlca))
+        sqlda_set_fetched_lengths(*variables, {cursor->cells.get(), variables->size()}, cursor->column_forms);
     set_row_count(context.sqlca, fetched_row_count(context.sqlca, request, !variables->empty()));
     add_running_count(context.sqlca, request.accumulated);
 }

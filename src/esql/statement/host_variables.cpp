@@ -159,18 +159,34 @@ void remember_variables(std::span<const a_sqlvar> variables, a_cursor_record& cu
     std::ranges::transform(variables, cursor.bound_variables.begin(), bound_form_of);
 }
 
+// Asked of every variable of every fetch, and so with one branch: nearly all are the same.
+bool is_bound_as(const a_sqlvar& variable, const a_bound_variable& kept) {
+    return ((variable.sqltype == kept.sqltype) & (variable.sqllen == kept.sqllen) & (variable.sqldata == kept.sqldata) &
+            (variable.sqlind == kept.sqlind)) != 0;
+}
+
 // When the variables are those that the list was bound to, the binding stands, and only the cells start afresh from
 // the indicators as a full binding would start them.
 bool reuse_binding(std::span<const a_sqlvar> variables, a_cursor_record& cursor, uint16_t rows) {
     const std::span<const a_bound_variable> kept = cursor.bound_variables;
     if (kept.empty() || kept.size() != variables.size() || cursor.bind_list.empty() || cursor.bind_list.rows() != rows)
         return false;
+    int32_t* const cells = cursor.cells.get();
     for (size_t index = 0; index < variables.size(); ++index) {
         const a_sqlvar& variable = variables[index];
-        if (!(bound_form_of(variable) == kept[index])) return false;
-        cursor.cells[index] = variable.sqlind != nullptr ? *variable.sqlind : 0;
+        if (!is_bound_as(variable, kept[index])) return false;
+        cells[index] = variable.sqlind != nullptr ? *variable.sqlind : 0;
     }
     return true;
+}
+
+// An array's later rows bind only when they travel as its first does, and so have its forms. Looked up once a binding,
+// and not again while it stands.
+void remember_forms(std::span<const a_sqlvar> first_row, a_cursor_record& cursor) {
+    cursor.column_forms.clear();
+    if (!cursor.column_forms.grow(first_row.size())) return;
+    std::ranges::transform(first_row, cursor.column_forms.begin(),
+                           [](const a_sqlvar& variable) { return host_type_of(variable.sqltype).form; });
 }
 
 bool bind_cursor_afresh(a_sqlca_context& context, std::span<const a_sqlvar> variables, a_cursor_record& cursor,
@@ -190,6 +206,7 @@ bool rebind_cursor(a_sqlca_context& context, std::span<const a_sqlvar> variables
     cursor.bound_variables.clear();
     if (!bind_cursor_afresh(context, variables, cursor, rows)) return false;
     remember_variables(variables, cursor);
+    remember_forms(variables.first(cursor.bind_list.count()), cursor);
     return true;
 }
 
@@ -267,6 +284,7 @@ void unbind_cursor_output(a_cursor_record& cursor) {
     bind_list_clear_stamp(cursor.state.bind_stamp);
     cursor.cells.reset();
     cursor.bound_variables.clear();
+    cursor.column_forms.clear();
 }
 
 }  // namespace qv

@@ -66,6 +66,17 @@ sqlcode sqlvar_input_length(const a_sqlca_context& context, const a_sqlvar& vari
     return code == sqlcode::ok && length > max_variable_length ? sqlcode::invalid_sqlda : code;
 }
 
+// Only these forms can be too small for a value.
+constexpr bool may_be_cut(host_form form) {
+    return form == host_form::terminated_text || form == host_form::padded_text || form == host_form::counted ||
+           form == host_form::long_value;
+}
+
+// Only these keep the length of their value in their data.
+constexpr bool holds_its_length(host_form form) {
+    return form == host_form::counted || form == host_form::long_value;
+}
+
 // The size that the variable would have needed for a value of this length; 0 when it has that.
 int64_t missing_size(const a_sqlvar& variable, host_form form, int64_t length) {
     const auto needed = [&](int64_t room, size_t overhead) -> int64_t { return length > room ? length + overhead : 0; };
@@ -80,21 +91,32 @@ int64_t missing_size(const a_sqlvar& variable, host_form form, int64_t length) {
     }
 }
 
-void sqlvar_set_fetched_indicator(const a_sqlvar& variable, host_form form, int32_t cell) {
-    const int64_t indicator =
-        cell > 0 ? std::min<int64_t>(missing_size(variable, form, cell), max_variable_length) : cell;
-    *variable.sqlind = static_cast<int16_t>(indicator);
+int16_t fetched_indicator(const a_sqlvar& variable, host_form form, int32_t cell) {
+    if (cell <= 0) return static_cast<int16_t>(cell);
+    return static_cast<int16_t>(std::min<int64_t>(missing_size(variable, form, cell), max_variable_length));
 }
 
-void sqlvar_set_fetched_length(const a_sqlvar& variable, host_form form, int32_t length) {
+void sqlvar_set_value_length(const a_sqlvar& variable, host_form form, int32_t length) {
     if (form == host_form::counted) {
         le_put(variable.sqldata, static_cast<count_prefix>(std::min(counted_capacity(variable), length)));
-    } else if (form == host_form::long_value) {
+    } else {
         a_long_value_header header = long_header_of(variable);
         header.full_length = length;
         header.stored_length = std::min(header.capacity, header.full_length);
         le_put(variable.sqldata, header);
     }
+}
+
+// Called for every fetched variable, and so keeps inline what most of them need: a value that cannot be cut leaves
+// its indicator 0, or the negative one that the cell holds.
+inline void sqlvar_set_fetched_length(const a_sqlvar& variable, host_form form, int32_t cell) {
+    if (!may_be_cut(form)) {
+        if (variable.sqlind != nullptr) *variable.sqlind = static_cast<int16_t>(std::min(cell, 0));
+        return;
+    }
+    if (variable.sqlind != nullptr) *variable.sqlind = fetched_indicator(variable, form, cell);
+    if (holds_its_length(form) && variable.sqldata != nullptr && cell >= 0)
+        sqlvar_set_value_length(variable, form, cell);
 }
 
 bool has_possible_length(const a_sqlvar& variable) {
@@ -128,12 +150,19 @@ bool bind_list_set_input_lengths(a_sqlca_context& context, std::span<const a_sql
 }
 
 void sqlda_set_fetched_lengths(std::span<a_sqlvar> variables, std::span<const int32_t> cells) {
-    size_t index = 0;
-    for (const a_sqlvar& variable : variables) {
-        const int32_t cell = cells[index++];
-        const host_form form = host_type_of(variable.sqltype).form;
-        if (variable.sqlind != nullptr) sqlvar_set_fetched_indicator(variable, form, cell);
-        if (variable.sqldata != nullptr && cell >= 0) sqlvar_set_fetched_length(variable, form, cell);
+    for (size_t index = 0; index < variables.size(); ++index) {
+        const a_sqlvar& variable = variables[index];
+        sqlvar_set_fetched_length(variable, host_type_of(variable.sqltype).form, cells[index]);
+    }
+}
+
+void sqlda_set_fetched_lengths(std::span<a_sqlvar> variables, std::span<const int32_t> cells,
+                               std::span<const host_form> column_forms) {
+    const size_t columns = column_forms.size();
+    if (columns == 0 || variables.size() % columns != 0) return sqlda_set_fetched_lengths(variables, cells);
+    for (size_t first = 0; first < variables.size(); first += columns) {
+        for (size_t column = 0; column < columns; ++column)
+            sqlvar_set_fetched_length(variables[first + column], column_forms[column], cells[first + column]);
     }
 }
 

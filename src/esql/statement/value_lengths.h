@@ -13,9 +13,10 @@
 
 namespace qv {
 
-// The room behind the prefix of a counted variable; negative when not even the prefix fits.
+// The room behind the prefix of a counted variable, whose sqllen is unsigned; negative when not even the prefix fits.
+// The variable must be a counted one.
 [[nodiscard]] inline int32_t counted_capacity(const a_sqlvar& variable) {
-    return declared_length(variable) - static_cast<int32_t>(sizeof(count_prefix));
+    return static_cast<uint16_t>(variable.sqllen) - static_cast<int32_t>(sizeof(count_prefix));
 }
 
 // The variable must be a long one and have data.
@@ -36,5 +37,10 @@ namespace qv {
 // Turns each variable's cell into its indicator and its length header. A truncated value's indicator is the size that
 // the variable would have needed.
 void sqlda_set_fetched_lengths(std::span<a_sqlvar> variables, std::span<const int32_t> cells);
+
+// The same for whole rows whose variables have, column by column, these forms; without them, each variable's form is
+// looked up.
+void sqlda_set_fetched_lengths(std::span<a_sqlvar> variables, std::span<const int32_t> cells,
+                               std::span<const host_form> column_forms);
 
 }  // namespace qv

@@ -275,5 +275,37 @@ TEST(KeptSqlda, EachFetchSeesWhatChangedInIt) {
     EXPECT_EQ(second.number<int32_t>(), 5);
 }
 
+// The forms of an array's columns stand only while all of its rows stay alike.
+TEST(KeptSqlda, AnArrayBindsAgainWhenAnyRowChanges) {
+    Session session;
+    session.open("c", cursor_id, QV_OPEN_NO_PREFETCH);
+    Variables array{QV_TYPE_TEXT, 5, 2};
+    SQLDA* const sqlda = array;
+    const auto fetch_two = [&] {
+        session.answer((text_row("hello") + text_row("hi")).end().success());
+        return fetch(session, "c", sqlda, 1, 2);
+    };
+
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(fetch_two(), 101);
+        EXPECT_EQ(array[0].indicator, 6) << "a text must leave room for its terminator";
+        EXPECT_EQ(array[1].indicator, 0);
+    }
+
+    for (const int row : {0, 1}) sqlda->sqlvar[row].sqltype = QV_TYPE_PADDED_TEXT;
+    array[0].indicator = 9;
+    EXPECT_EQ(fetch_two(), 0);
+    EXPECT_EQ(array[0].indicator, 0) << "a padded text needs no terminator";
+    EXPECT_EQ(array[0].raw(), "hello");
+    EXPECT_EQ(array[1].raw(), "hi   ");
+
+    sqlda->sqlvar[1].sqltype = QV_TYPE_TEXT;
+    fetch(session, "c", sqlda, 1, 2);
+    EXPECT_EQ(session.outcome(), "-700 07W04");
+    sqlda->sqlvar[0].sqltype = QV_TYPE_TEXT;
+    EXPECT_EQ(fetch_two(), 101);
+    EXPECT_EQ(array[0].indicator, 6);
+}
+
 }  // namespace
 }  // namespace qv::test
