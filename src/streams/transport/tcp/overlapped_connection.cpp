@@ -1,5 +1,6 @@
 #include "streams/transport/tcp/overlapped_connection.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "streams/transport/tcp/port.h"
@@ -58,7 +59,7 @@ transport_result c_strm_tcp_async_conn::receive() {
 
 void c_strm_tcp_async_conn::post_receive() {
     uint32_t error = 0;
-    while ((error = receiving_->begin_receive(socket_, receiving_->bytes)) == WSAEWOULDBLOCK && !closing()) wait_io();
+    while ((error = receiving_->begin_receive(socket_, receiving_->room())) == WSAEWOULDBLOCK && !closing()) wait_io();
     if (error != 0) return end_receiving(error);
 
     // A close on another thread may have looked for this receive just before it was there.
@@ -71,7 +72,20 @@ void c_strm_tcp_async_conn::interrupt_receiving() {
 
 void c_strm_tcp_async_conn::on_received(uint32_t error, size_t count) {
     if (error != 0 || count == 0) return end_receiving(error);
-    if (take_received(Bytes{receiving_->bytes}.first(count))) post_receive();
+    const MutableBytes room = receiving_->room();
+    const bool more = take_received(room.first(count));
+    receiving_->size_next_read(more && count == room.size());
+    if (more) post_receive();
+}
+
+void c_strm_tcp_async_conn::ReceiveOperation::size_next_read(bool last_filled) {
+    const size_t size = last_filled ? std::min(2 * room().size(), largest_read_size) : usual_.size();
+    if (size == room().size()) return;
+    larger_.reset();
+    larger_size_ = 0;
+    if (size == usual_.size()) return;
+    larger_.reset(static_cast<uint8_t*>(mem_try_alloc(size)));
+    if (larger_) larger_size_ = size;
 }
 
 void c_strm_tcp_async_conn::end_receiving(uint32_t error) {

@@ -5,6 +5,7 @@
 
 #include "streams/transport/tcp/connection_base.h"
 #include "streams/transport/tcp/overlapped_operation.h"
+#include "utils/memory.h"
 #include "utils/ref.h"
 
 namespace qv {
@@ -31,11 +32,28 @@ private:
     // Each completion costs calls of the system and a wake-up of the reader, so a read takes what a long reply
     // brings in one go.
     static constexpr size_t overlapped_read_size = 4 * read_size;
+    static constexpr size_t largest_read_size = 4 * overlapped_read_size;
 
-    // The system writes into memory that lives as long as the transfer, never into a pool's.
-    struct ReceiveOperation final : OverlappedOperation {
+    // The system writes into memory that lives as long as the transfer, never into a pool's. A read that fills its
+    // room is followed by one with twice the room, up to the largest, so that a long reply wakes the reader a few
+    // times rather than once for each usual room; the first that does not fill it goes back to the usual room and
+    // gives the larger one back.
+    class ReceiveOperation final : public OverlappedOperation {
+    public:
         using OverlappedOperation::OverlappedOperation;
-        std::array<uint8_t, overlapped_read_size> bytes;
+
+        // For the next read, and then what it filled. Only between two reads does it change.
+        [[nodiscard]] MutableBytes room() {
+            return larger_ ? MutableBytes{larger_.get(), larger_size_} : MutableBytes{usual_};
+        }
+
+        // Between two reads. Without memory for a larger room, the usual one serves.
+        void size_next_read(bool last_filled);
+
+    private:
+        std::array<uint8_t, overlapped_read_size> usual_;
+        MemPtr<uint8_t[]> larger_;
+        size_t larger_size_ = 0;
     };
 
     [[nodiscard]] bool deliver(PacketBuffer packet) override;

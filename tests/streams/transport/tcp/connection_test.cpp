@@ -1,3 +1,4 @@
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -27,6 +28,7 @@ public:
         const std::lock_guard guard{lock_};
         errors_.push_back(code);
     }
+    void begin_arrivals() override { ++arrival_batches; }
     void put_complete(PacketBuffer buffer) override { completed_puts.push_back(buffer != nullptr); }
     void close(close_mode) override {}
     Ref<DebugLogClient> log() const override { return log_; }
@@ -38,6 +40,7 @@ public:
     std::function<void()> before_packet;
     bool accepts = true;
     std::vector<bool> completed_puts;  // whether each brought its buffer
+    std::atomic<int> arrival_batches = 0;
 
 private:
     template <class T>
@@ -336,6 +339,89 @@ TEST_F(PartialSend, ThatFailsLaterReturnsTheBufferToItsPool) {
     EXPECT_THAT(owner.completed_puts, ElementsAre(false));
     EXPECT_EQ(pool.free_count(buffer_storage::heap), free_buffers + 1);
     EXPECT_TRUE(host.logged(msg::socket_call_failed, "put_complete()", WSAECONNABORTED));
+}
+
+// The reads of an overlapped connection are served from `served`, each with as much as it asks for, and complete when
+// the test says. Once the bytes are used up, reads go to the socket.
+class ServedReads : public Connected {
+protected:
+    static constexpr size_t usual_read = 64000;
+    static constexpr size_t largest_read = 4 * usual_read;
+
+    void SetUp() override {
+        Connected::SetUp();
+        open(true);
+        pool.change_packet_size(max_packet_size);
+        served.clear();
+        taken = 0;
+        asked.clear();
+        socket_read = winsock_table.WSARecv;
+        winsock_table.WSARecv = [](SOCKET socket, WSABUF* room, DWORD rooms, DWORD* received, DWORD* flags,
+                                   WSAOVERLAPPED* record, LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
+            asked.push_back(room->len);
+            const size_t size = std::min<size_t>(room->len, served.size() - taken);
+            if (size == 0) return socket_read(socket, room, rooms, received, flags, record, routine);
+            std::memcpy(room->buf, served.data() + taken, size);
+            taken += size;
+            completion = [=] { routine(0, static_cast<DWORD>(size), record, 0); };
+            return test::fail_with(WSA_IO_PENDING);
+        };
+    }
+
+    // So many packets of the largest size, each filled with its number, and the opening packet at the end.
+    std::vector<ByteString> serve_packets(size_t count) {
+        std::vector<ByteString> packets;
+        for (size_t number = 0; number < count; ++number) {
+            ByteString& bytes = packets.emplace_back(max_packet_size, static_cast<uint8_t>(number));
+            bytes[0] = to_underlying(packet_type::app_connect);
+            strm_pkt_set_length(bytes.data(), bytes.data() + bytes.size());
+        }
+        packets.push_back(opening);
+        for (const ByteString& packet : packets) served.insert(served.end(), packet.begin(), packet.end());
+        return packets;
+    }
+
+    // Completes reads one after the other, at most so many.
+    void complete_reads(size_t count = SIZE_MAX) {
+        while (completion && count-- > 0) std::exchange(completion, {})();
+    }
+
+    static inline decltype(&WSARecv) socket_read;
+    static inline ByteString served;
+    static inline size_t taken;
+    static inline std::vector<size_t> asked;
+    static inline std::function<void()> completion;
+};
+
+TEST_F(ServedReads, ALongReplyComesWholeThroughGrowingReadsAndTheUsualOneFollowsIt) {
+    // The first three reads fill their rooms exactly; the fourth gets only the opening packet.
+    const std::vector<ByteString> sent = serve_packets((usual_read + 2 * usual_read + largest_read) / max_packet_size);
+    connection().receive();
+    complete_reads(3);
+    const int64_t before_short_read = qv_checked_state.live_bytes;
+    complete_reads();
+    const int64_t after_short_read = qv_checked_state.live_bytes;
+
+    EXPECT_THAT(asked, ElementsAre(usual_read, 2 * usual_read, largest_read, largest_read, usual_read));
+    EXPECT_TRUE(owner.packets(sent.size()) == sent);
+    EXPECT_EQ(owner.arrival_batches, 4) << "each read wakes the reader once";
+    EXPECT_GT(before_short_read - after_short_read, int64_t{largest_read} / 2) << "the larger room is given back";
+    EXPECT_THAT(owner.errors(), IsEmpty());
+}
+
+TEST_F(ServedReads, WithoutMemoryForALargerRoomTheUsualOneServes) {
+    const std::vector<ByteString> sent = serve_packets(2 * largest_read / max_packet_size);
+    PacketBuffer{pool.get_buffer(buffer_storage::heap)}.reset();  // so that the packets need no new buffer
+    connection().receive();
+    qv_checked_state.attempts_to_pass = 0;
+    qv_checked_state.attempts_to_fail = 1000;
+    complete_reads();
+    qv_checked_state.attempts_to_fail = 0;
+
+    EXPECT_THAT(asked, testing::Each(usual_read));
+    EXPECT_EQ(asked.size(), served.size() / usual_read + 2);
+    EXPECT_TRUE(owner.packets(sent.size()) == sent);
+    EXPECT_THAT(owner.errors(), IsEmpty());
 }
 
 }  // namespace
