@@ -181,10 +181,12 @@ bool reuse_binding(std::span<const a_sqlvar> variables, a_cursor_record& cursor,
 }
 
 // An array's later rows bind only when they travel as its first does, and so have its forms. Looked up once a binding,
-// and not again while it stands.
+// and not again while it stands. A variable that describes itself binds at every fetch, in the forms' old place.
 void remember_forms(std::span<const a_sqlvar> first_row, a_cursor_record& cursor) {
-    cursor.column_forms.clear();
-    if (!cursor.column_forms.grow(first_row.size())) return;
+    if (cursor.column_forms.size() != first_row.size()) {
+        cursor.column_forms.clear();
+        if (!cursor.column_forms.grow(first_row.size())) return;
+    }
     std::ranges::transform(first_row, cursor.column_forms.begin(),
                            [](const a_sqlvar& variable) { return host_type_of(variable.sqltype).form; });
 }
