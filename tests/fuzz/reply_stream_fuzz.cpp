@@ -211,17 +211,23 @@ private:
     std::vector<std::pair<void*, size_t>> blocks_;
 };
 
-// Notes each request's outcome, the host variables that it filled, and how far the client has read.
+// Notes each request's outcome, the host variables that it filled, how far the client has read, what it has sent, and
+// where the cursor stands.
 class Observer {
 public:
-    Observer(Trace& trace, const ServerBytes& bytes, const c_strm_sconn& stream)
-        : trace_{trace}, bytes_{bytes}, stream_{stream} {}
+    Observer(Trace& trace, const ServerBytes& bytes, const c_strm_sconn& stream, test::MemoryLink& link,
+             const a_cursor_state& cursor)
+        : trace_{trace}, bytes_{bytes}, stream_{stream}, link_{link}, cursor_{cursor} {}
 
     worker_result step(worker_result result, const a_request_status& status, const HostVariables* variables = nullptr) {
         trace_.note_status(result, status);
         if (variables != nullptr) variables->note(trace_);
         trace_.note(bytes_.unsent());
         trace_.note(stream_.unread_in_place().size());
+        for (const test::Packet& packet : link_.take_sent()) trace_.note_bytes(packet);
+        trace_.note(cursor_.position_delta);
+        trace_.note(cursor_.rows_received);
+        trace_.note(cursor_.flags.bits());
         return result;
     }
 
@@ -234,6 +240,8 @@ private:
     Trace& trace_;
     const ServerBytes& bytes_;
     const c_strm_sconn& stream_;
+    test::MemoryLink& link_;
+    const a_cursor_state& cursor_;
 };
 
 bool ended(worker_result result) {
@@ -338,7 +346,7 @@ std::optional<Trace> run(Bytes data, bool rows_in_place) {
         Ref<c_client_connection> connection = i_cs_NewConnection(opened.connection, client, nullptr);
         connection->rows_in_place = rows_in_place;
         FuzzedDataProvider choices{shape.data(), shape.size()};
-        Observer observer{trace, bytes, opened.connection};
+        Observer observer{trace, bytes, opened.connection, opened.link, cursor};
         converse(*connection, cursor, choices, observer);
         a_request_status status{client};
         i_cs_CloseConnection(*connection, status);

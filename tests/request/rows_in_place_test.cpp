@@ -159,6 +159,11 @@ struct Step {
     size_t packets_left;
     size_t unread;
     std::vector<std::vector<uint8_t>> variables;
+    // What the client sent, and where the cursor then stood.
+    std::vector<test::Packet> sent;
+    uint16_t position_delta;
+    uint16_t rows_received;
+    uint32_t cursor_flags;
 
     bool operator==(const Step&) const = default;
 };
@@ -200,7 +205,11 @@ std::vector<Step> converse(const Case& test_case, bool rows_in_place) {
                              .rows_delivered = rows_delivered,
                              .packets_left = packets.size(),
                              .unread = opened.connection.unread_in_place().size(),
-                             .variables = variables != nullptr ? variables->blocks() : decltype(Step::variables){}});
+                             .variables = variables != nullptr ? variables->blocks() : decltype(Step::variables){},
+                             .sent = opened.link.take_sent(),
+                             .position_delta = cursor.position_delta,
+                             .rows_received = cursor.rows_received,
+                             .cursor_flags = cursor.flags.bits()});
         };
 
         a_statement_handle statement;

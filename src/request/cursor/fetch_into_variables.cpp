@@ -3,6 +3,7 @@
 #include "request/cursor/fetch_steps.h"
 #include "request/cursor/prefetch.h"
 #include "request/cursor/reply_rows.h"
+#include "request/cursor/row_in_place.h"
 #include "request/frame.h"
 
 namespace qv {
@@ -68,6 +69,7 @@ private:
     worker_result i_cs_ReadFetchedRows(row_source source);
     worker_result skip_to_offset();
     worker_result read_row_through_cache(row_source source);
+    bool take_rows_in_place(row_source source, const RowsInPlace& in_place);
     worker_result read_row_into_variables(row_source source);
 
     worker_result i_cs_AfterFetch(worker_result result);
@@ -201,9 +203,31 @@ worker_result Delivery::i_cs_ReadFetchedRows(row_source source) {
     if (cursor_.keeps_current_row) return read_row_through_cache(source);
 
     cursor_.flags.clear(cursor_flag::single_row_cache);
+    // The slots stay as they are while the rows are read.
+    const RowsInPlace in_place{connection_, cursor_};
     worker_result result = worker_result::ok;
-    while (succeeded(result) && !satisfied() && !row_.rows_ended) result = read_row_into_variables(source);
+    while (succeeded(result) && !satisfied() && !row_.rows_ended) {
+        if (!take_rows_in_place(source, in_place)) result = read_row_into_variables(source);
+    }
     return result;
+}
+
+// Takes the rows that lie whole in the packet and need no call a value, one after the other, and counts them as
+// read_row_into_variables counts each of them. False when the next row is not one of them.
+bool Delivery::take_rows_in_place(row_source source, const RowsInPlace& in_place) {
+    const uint16_t rows =
+        in_place.take_rows(connection_, next_array_row(), static_cast<uint16_t>(request_.rows - taken_), row_);
+    if (rows == 0) return false;
+    // As take_row leaves it after each of them.
+    taken_ = static_cast<uint16_t>(taken_ + rows);
+    offset_ = 1;
+    not_found_ = status_.code == sqlcode::not_found;
+    i_cs_FreeSavedStatus(cursor_);
+    if (source == row_source::prefetch_reply) {
+        cursor_.advance(rows);
+        cursor_.rows_received = static_cast<uint16_t>(cursor_.rows_received + rows);
+    }
+    return true;
 }
 
 worker_result Delivery::read_row_through_cache(row_source source) {

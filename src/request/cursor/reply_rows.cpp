@@ -5,7 +5,6 @@
 
 #include "request/cursor/cached_rows.h"
 #include "request/cursor/column_slots.h"
-#include "request/cursor/row_in_place.h"
 #include "request/reply.h"
 #include "request/row_reader.h"
 #include "request/value_reader.h"
@@ -121,7 +120,6 @@ private:
 
 worker_result i_cs_ReadRowIntoHost(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor,
                                    uint16_t array_row, a_reply_row& row) {
-    if (take_row_in_place(connection, cursor, array_row, row)) return worker_result::ok;
     return read_row(connection, status, cursor, row, [&](const a_column_slot& slot, const a_value_item& value) {
         if (slot.item == nullptr || slot.item->row(array_row).data == nullptr)
             return drop_value(connection, status, value);

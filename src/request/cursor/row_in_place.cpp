@@ -8,17 +8,58 @@
 #include "request/string_fixing.h"
 
 namespace qv {
+
+// The items of a packet, read as SQLPresReceive would hand them over, with no more than their bytes' checks.
+class InPlaceItems {
+public:
+    explicit InPlaceItems(Bytes bytes) : next_{bytes.data()}, end_{bytes.data() + bytes.size()} {}
+
+    // The next item's tag byte, followed by its data; null where the receive would fail.
+    const uint8_t* next(uint32_t& length) {
+        if (next_ == end_) return nullptr;
+        const uint8_t length_byte = *next_;
+        const size_t size = item_data_size(length_byte);
+        if (length_byte == 0 || static_cast<size_t>(end_ - next_ - 1) < size) return nullptr;
+        const uint8_t* const item = next_ + 1;
+        length = length_byte - 1u;
+        next_ = item + size;
+        return item;
+    }
+
+    [[nodiscard]] size_t remaining() const { return static_cast<size_t>(end_ - next_); }
+
+private:
+    const uint8_t* next_;
+    const uint8_t* end_;
+};
+
 namespace {
 
-// The next item, as SQLPresReceive would hand it over; false where the receive would fail.
-bool next_item(ByteReader& in, a_item& item) {
-    const uint8_t length_byte = in.u8();
-    const Bytes body = in.bytes(item_data_size(length_byte));
-    if (!in.ok() || length_byte == 0) return false;
-    item.tag = item_tag{body.front()};
-    item.length = length_byte - 1;
-    item.data = body.subspan(1);
-    return true;
+using a_column = RowsInPlace::a_column;
+using form = RowsInPlace::form;
+
+// How the header check and deliver_value would treat the column's values when they come inline with the expected tag.
+// The timestamp record and the row value have layouts of their own, and the other classes need calls of their own.
+a_column column_of(const a_column_slot& slot) {
+    a_column column{.binding = &slot.binding, .item = slot.item};
+    const a_value_type& binding = slot.binding;
+    const wire_table::wire_type_row* type = wire_table::row_of(binding.type);
+    if (type == nullptr) return column;
+    if (type->kind == type_class::fixed) {
+        if (binding.type == wire_type::timestamp_record || binding.type == wire_type::row_value) return column;
+        column.how = form::number;
+        column.tag = type->value;
+        column.size = type->fixed_size;
+    } else if (type->kind == type_class::length) {
+        // The kinds of date and time share a type, and differ in their tags.
+        const std::optional<item_tag> tag = binding.type == wire_type::date_time
+                                                ? i_cs_ValueTag(binding.type, binding.subtype)
+                                                : std::optional{type->value};
+        if (!tag) return column;
+        column.how = binding.type == wire_type::string ? form::string : form::text;
+        column.tag = *tag;
+    }
+    return column;
 }
 
 // Whether a zero-terminated text of this length is whole in its variable, which is then done as the string fix-up would
@@ -41,62 +82,116 @@ void store_number(uint8_t* destination, const uint8_t* bytes, uint8_t size) {
     }
 }
 
-// Takes one value as the header check and deliver_value would, or returns false for a value that they would treat in
-// any other way: null or missing, cut or padded, long, truncated in its variable, or not fit for the binding. The
-// variable is null for a slot that has none.
-bool take_value(const c_client_connection& connection, const a_value_type& binding, const a_item& item,
-                const a_bind_row* variable) {
-    // One look at the type's row serves for its class, its tag and its size.
-    const wire_table::wire_type_row* type = wire_table::row_of(binding.type);
-    if (type == nullptr || !item.is_inline()) return false;
-    const uint32_t length = item.length;
-    if (type->kind == type_class::fixed) {
-        // The timestamp record and the row value have layouts of their own.
-        if (binding.type == wire_type::timestamp_record || binding.type == wire_type::row_value) return false;
-        if (item.tag != type->value || length != type->fixed_size) return false;
-        if (variable == nullptr) return true;
-        store_number(variable->data, item.data.data(), type->fixed_size);
-        if (variable->indicator != nullptr) *variable->indicator = 0;
-        return true;
+// A text of another type than the plain string, which the string fix-up finishes. Apart, so that the common values'
+// path needs no room on the stack.
+[[gnu::noinline]] bool take_text(const c_client_connection& connection, const a_value_type& binding,
+                                 const a_bind_row& variable, const uint8_t* data, uint32_t length) {
+    if (length != 0) std::memcpy(variable.data, data, length);
+    if (variable.indicator != nullptr) *variable.indicator = 0;
+    return !i_cs_FixString(connection.char_width, binding, variable, {.full = length, .received = length});
+}
+
+// Takes one value, the item whose tag byte `item` points at, as the header check and deliver_value would, or returns
+// false for a value that they would treat in any other way: null or missing, cut or padded, long, truncated in its
+// variable, or not fit for the binding.
+[[gnu::always_inline]] inline bool take_value(const c_client_connection& connection, const a_column& column,
+                                              const uint8_t* item, uint32_t length, uint16_t array_row) {
+    if (item_tag{*item} != column.tag || length > max_item_data) return false;
+    const uint8_t* const data = item + 1;
+    // A slot without a variable drops the value.
+    const a_bind_row* variable = nullptr;
+    if (column.item != nullptr) {
+        const a_bind_row& row = column.item->row(array_row);
+        if (row.data != nullptr) variable = &row;
     }
-    if (type->kind != type_class::length || length > binding.length) return false;
-    // The kinds of date and time share a type, and differ in their tags.
-    const bool tag_expected = binding.type == wire_type::date_time
-                                  ? item.tag == i_cs_ValueTag(binding.type, binding.subtype)
-                                  : item.tag == type->value;
-    if (!tag_expected) return false;
-    if (variable == nullptr) return true;
-    // Plain strings are checked before anything is stored; other texts may be stored and then handed back.
-    if (binding.type == wire_type::string && length >= binding.length) return false;
-    if (length != 0) std::memcpy(variable->data, item.data.data(), length);
-    if (variable->indicator != nullptr) *variable->indicator = 0;
-    if (binding.type == wire_type::string) return finish_string(binding, *variable, length);
-    return !i_cs_FixString(connection.char_width, binding, *variable, {.full = length, .received = length});
+
+    switch (column.how) {
+        case form::never: return false;
+        case form::number:
+            if (length != column.size) return false;
+            if (variable == nullptr) return true;
+            store_number(variable->data, data, column.size);
+            if (variable->indicator != nullptr) *variable->indicator = 0;
+            return true;
+        case form::string: {
+            // Checked before anything is stored: the text and its terminator must fit.
+            const a_value_type& binding = *column.binding;
+            if (length > binding.length) return false;
+            if (variable == nullptr) return true;
+            if (length >= binding.length) return false;
+            if (length != 0) std::memcpy(variable->data, data, length);
+            if (variable->indicator != nullptr) *variable->indicator = 0;
+            return finish_string(binding, *variable, length);
+        }
+        case form::text:
+            // Stored, and then handed back if the fix-up finds it cut.
+            if (length > column.binding->length) return false;
+            if (variable == nullptr) return true;
+            return take_text(connection, *column.binding, *variable, data, length);
+    }
+    return false;
 }
 
 }  // namespace
 
-bool take_row_in_place(c_client_connection& connection, const a_cursor_state& cursor, uint16_t array_row,
-                       a_reply_row& row) {
-    if (!connection.rows_in_place) return false;
-    const Bytes unread = SQLPresUnreadInPlace(connection.stream());
-    if (unread.empty()) return false;
-
-    ByteReader in{unread};
-    a_item item;
-    uint16_t taken = 0;
+RowsInPlace::RowsInPlace(const c_client_connection& connection, const a_cursor_state& cursor) : cursor_{cursor} {
+    never_ = !connection.rows_in_place;
+    if (never_) return;
     for (const a_column_slot& slot : cursor.slots) {
         if (!slot.travels()) continue;
-        const a_bind_row* variable = nullptr;
-        if (slot.item != nullptr && slot.item->row(array_row).data != nullptr) variable = &slot.item->row(array_row);
-        if (!next_item(in, item) || !take_value(connection, slot.binding, item, variable)) return false;
+        const a_column column = column_of(slot);
+        if (column.how == form::never) {
+            never_ = true;
+            return;
+        }
+        if (count_ < planned_columns) columns_[count_] = column;
+        ++count_;
+    }
+    planned_ = count_ <= planned_columns;
+    // A row without a value for some column that the cache counts is broken off, which the general reader handles.
+    never_ = count_ != cursor.cached_column_count;
+}
+
+[[gnu::always_inline]] inline bool RowsInPlace::take(const c_client_connection& connection, uint16_t array_row,
+                                                     InPlaceItems& in) const {
+    uint32_t length = 0;
+    const uint8_t* item = nullptr;
+    if (planned_) {
+        for (uint16_t index = 0; index < count_; ++index) {
+            item = in.next(length);
+            if (item == nullptr || !take_value(connection, columns_[index], item, length, array_row)) return false;
+        }
+    } else {
+        for (const a_column_slot& slot : cursor_.slots) {
+            if (!slot.travels()) continue;
+            item = in.next(length);
+            if (item == nullptr || !take_value(connection, column_of(slot), item, length, array_row)) return false;
+        }
+    }
+    // The end of the row, without a status.
+    item = in.next(length);
+    return item != nullptr && item_tag{*item} == item_tag::end_of_row && (length == 0 || item[1] == 0);
+}
+
+uint16_t RowsInPlace::take_rows(c_client_connection& connection, uint16_t first_array_row, uint16_t most,
+                                a_reply_row& row) const {
+    if (never_) return 0;
+    c_strm_sconn& stream = connection.stream();
+    const Bytes unread = SQLPresUnreadInPlace(stream);
+    InPlaceItems in{unread};
+    uint16_t taken = 0;
+    // The stream is asked before each row, as the general reader would ask it before each item, whether it has since
+    // been closed or a cancel sent; the rows taken are stepped over together.
+    while (taken < most && !SQLPresUnreadInPlace(stream).empty()) {
+        InPlaceItems row_items = in;
+        if (!take(connection, static_cast<uint16_t>(first_array_row + taken), row_items)) break;
+        in = row_items;
         ++taken;
     }
-    if (!next_item(in, item) || item.tag != item_tag::end_of_row || row_has_status(item)) return false;
-
-    SQLPresConsumeInPlace(connection.stream(), unread.size() - in.remaining());
-    row = {.present = true, .complete = taken == cursor.cached_column_count};
-    return true;
+    if (taken == 0) return 0;
+    SQLPresConsumeInPlace(stream, unread.size() - in.remaining());
+    row = {.present = true, .complete = true};
+    return taken;
 }
 
 }  // namespace qv
