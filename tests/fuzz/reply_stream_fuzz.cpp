@@ -99,6 +99,9 @@ public:
         note(status.state);
         note(status.odbc3_state);
         note(status.odbc2_state);
+        const std::string_view arguments = status.argument_block();
+        note(arguments.size());
+        note_bytes({reinterpret_cast<const uint8_t*>(arguments.data()), arguments.size()});
     }
 
     bool operator==(const Trace&) const = default;

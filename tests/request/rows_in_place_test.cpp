@@ -154,6 +154,7 @@ struct Step {
     worker_result result;
     sqlcode code;
     a_sqlstate state;
+    std::string arguments;
     uint16_t rows_delivered;
     // Packets that the client has not been given yet, and bytes of the current one that it has not read.
     size_t packets_left;
@@ -202,6 +203,7 @@ std::vector<Step> converse(const Case& test_case, bool rows_in_place) {
             steps.push_back({.result = result,
                              .code = status.code,
                              .state = status.state,
+                             .arguments = std::string{status.argument_block()},
                              .rows_delivered = rows_delivered,
                              .packets_left = packets.size(),
                              .unread = opened.connection.unread_in_place().size(),
@@ -485,6 +487,18 @@ std::vector<Case> cases() {
                   .end()
                   .success()},
          .outcomes = {{worker_result::warning, sqlcode::truncated}, {worker_result::warning, sqlcode::not_found}}},
+        {.name = "an end of row whose length byte claims a long value, the last item of its packet",
+         .columns = {{type_tag::int32, wire_type::integer}},
+         .rows = 3,
+         .fetches = {Items{}
+                         .append(Items{}.number(value_tag::int32, 1).end_row())
+                         .append(Items{}.number(value_tag::int32, 2))
+                         .append(Items{test::ByteString{0xFC, tag::end_of_row}})
+                         .append(Items{}.number(value_tag::int32, 3).end_row())
+                         .end()
+                         .success()},
+         .outcomes = {{worker_result::ok, sqlcode::ok}},
+         .packet_body_size = 11},
     };
 }
 

@@ -12,25 +12,25 @@ namespace qv {
 // The items of a packet, read as SQLPresReceive would hand them over, with no more than their bytes' checks.
 class InPlaceItems {
 public:
-    explicit InPlaceItems(Bytes bytes) : next_{bytes.data()}, end_{bytes.data() + bytes.size()} {}
+    explicit InPlaceItems(Bytes bytes) : rest_{bytes} {}
 
-    // The next item's tag byte, followed by its data; null where the receive would fail.
-    const uint8_t* next(uint32_t& length) {
-        if (next_ == end_) return nullptr;
-        const uint8_t length_byte = *next_;
+    // The next item's tag byte and data, and in `length` the length that the item claims; empty where the receive
+    // would fail. The bounds are those of ByteReader, checked once.
+    Bytes next(uint32_t& length) {
+        if (rest_.empty()) return {};
+        const uint8_t length_byte = rest_.front();
         const size_t size = item_data_size(length_byte);
-        if (length_byte == 0 || static_cast<size_t>(end_ - next_ - 1) < size) return nullptr;
-        const uint8_t* const item = next_ + 1;
+        if (length_byte == 0 || size >= rest_.size()) return {};
+        const Bytes item = rest_.subspan(1, size);
+        rest_ = rest_.subspan(1 + size);
         length = length_byte - 1u;
-        next_ = item + size;
         return item;
     }
 
-    [[nodiscard]] size_t remaining() const { return static_cast<size_t>(end_ - next_); }
+    [[nodiscard]] size_t remaining() const { return rest_.size(); }
 
 private:
-    const uint8_t* next_;
-    const uint8_t* end_;
+    Bytes rest_;
 };
 
 namespace {
@@ -85,19 +85,21 @@ void store_number(uint8_t* destination, const uint8_t* bytes, uint8_t size) {
 // A text of another type than the plain string, which the string fix-up finishes. Apart, so that the common values'
 // path needs no room on the stack.
 [[gnu::noinline]] bool take_text(const c_client_connection& connection, const a_value_type& binding,
-                                 const a_bind_row& variable, const uint8_t* data, uint32_t length) {
-    if (length != 0) std::memcpy(variable.data, data, length);
+                                 const a_bind_row& variable, Bytes data) {
+    if (!data.empty()) std::memcpy(variable.data, data.data(), data.size());
     if (variable.indicator != nullptr) *variable.indicator = 0;
+    const auto length = static_cast<uint32_t>(data.size());
     return !i_cs_FixString(connection.char_width, binding, variable, {.full = length, .received = length});
 }
 
 // Takes one value, the item whose tag byte `item` points at, as the header check and deliver_value would, or returns
 // false for a value that they would treat in any other way: null or missing, cut or padded, long, truncated in its
 // variable, or not fit for the binding.
-[[gnu::always_inline]] inline bool take_value(const c_client_connection& connection, const a_column& column,
-                                              const uint8_t* item, uint32_t length, uint16_t array_row) {
-    if (item_tag{*item} != column.tag || length > max_item_data) return false;
-    const uint8_t* const data = item + 1;
+[[gnu::always_inline]] inline bool take_value(const c_client_connection& connection, const a_column& column, Bytes item,
+                                              uint32_t length, uint16_t array_row) {
+    if (item_tag{item.front()} != column.tag || length > max_item_data) return false;
+    // An inline item holds as many bytes as it claims.
+    const Bytes data = item.subspan(1);
     // A slot without a variable drops the value.
     const a_bind_row* variable = nullptr;
     if (column.item != nullptr) {
@@ -110,7 +112,7 @@ void store_number(uint8_t* destination, const uint8_t* bytes, uint8_t size) {
         case form::number:
             if (length != column.size) return false;
             if (variable == nullptr) return true;
-            store_number(variable->data, data, column.size);
+            store_number(variable->data, data.data(), column.size);
             if (variable->indicator != nullptr) *variable->indicator = 0;
             return true;
         case form::string: {
@@ -119,7 +121,7 @@ void store_number(uint8_t* destination, const uint8_t* bytes, uint8_t size) {
             if (length > binding.length) return false;
             if (variable == nullptr) return true;
             if (length >= binding.length) return false;
-            if (length != 0) std::memcpy(variable->data, data, length);
+            if (!data.empty()) std::memcpy(variable->data, data.data(), data.size());
             if (variable->indicator != nullptr) *variable->indicator = 0;
             return finish_string(binding, *variable, length);
         }
@@ -127,7 +129,7 @@ void store_number(uint8_t* destination, const uint8_t* bytes, uint8_t size) {
             // Stored, and then handed back if the fix-up finds it cut.
             if (length > column.binding->length) return false;
             if (variable == nullptr) return true;
-            return take_text(connection, *column.binding, *variable, data, length);
+            return take_text(connection, *column.binding, *variable, data);
     }
     return false;
 }
@@ -155,22 +157,22 @@ RowsInPlace::RowsInPlace(const c_client_connection& connection, const a_cursor_s
 [[gnu::always_inline]] inline bool RowsInPlace::take(const c_client_connection& connection, uint16_t array_row,
                                                      InPlaceItems& in) const {
     uint32_t length = 0;
-    const uint8_t* item = nullptr;
+    Bytes item;
     if (planned_) {
         for (uint16_t index = 0; index < count_; ++index) {
             item = in.next(length);
-            if (item == nullptr || !take_value(connection, columns_[index], item, length, array_row)) return false;
+            if (item.empty() || !take_value(connection, columns_[index], item, length, array_row)) return false;
         }
     } else {
         for (const a_column_slot& slot : cursor_.slots) {
             if (!slot.travels()) continue;
             item = in.next(length);
-            if (item == nullptr || !take_value(connection, column_of(slot), item, length, array_row)) return false;
+            if (item.empty() || !take_value(connection, column_of(slot), item, length, array_row)) return false;
         }
     }
-    // The end of the row, without a status.
+    // The end of the row, without a status: as row_has_status reads it, from the data that the item holds.
     item = in.next(length);
-    return item != nullptr && item_tag{*item} == item_tag::end_of_row && (length == 0 || item[1] == 0);
+    return !item.empty() && item_tag{item.front()} == item_tag::end_of_row && (item.size() == 1 || item[1] == 0);
 }
 
 uint16_t RowsInPlace::take_rows(c_client_connection& connection, uint16_t first_array_row, uint16_t most,
