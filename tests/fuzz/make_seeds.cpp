@@ -339,6 +339,20 @@ void write_row_seeds(const std::string& corpus) {
     };
     write_reply_stream(corpus + "/reply_stream/rows_with_records", {"", 2, false, 4096, 0},
                        row_shape(records, 3, record_fetches.size()), row_conversation(records, record_fetches));
+
+    // More columns than a row usually has, the last one cut short in a row of its own.
+    const std::vector<Column> wide(18, Column{type_tag::int32, host::integer, 0, true});
+    const auto wide_row = [](int32_t n, size_t columns) {
+        Items row;
+        for (size_t column = 0; column < columns; ++column) row.number(value_tag::int32, n);
+        return row.end_row();
+    };
+    const std::vector<Items> wide_fetches{
+        Items{}.append(wide_row(1, 18)).append(wide_row(2, 18)).append(wide_row(3, 18)).end().success(),
+        Items{}.append(wide_row(4, 18)).append(wide_row(5, 17)).end_row(row_not_found).end().success(),
+    };
+    write_reply_stream(corpus + "/reply_stream/rows_of_many_columns", {"", 2, false, 4096, 0},
+                       row_shape(wide, 3, wide_fetches.size()), row_conversation(wide, wide_fetches));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ OfflineClient& global_client() {
 
 constexpr std::array packet_sizes{default_packet_size, uint16_t{512}, uint16_t{1460}, uint16_t{4096}};
 constexpr std::array protocol_minors{uint16_t{0}, uint16_t{5}, uint16_t{6}, uint16_t{10}};
-constexpr size_t max_columns = 6;
+constexpr size_t max_columns = 20;
 constexpr uint16_t max_rows = 4;
 // Fetches and pieces of a column, after the open.
 constexpr int max_steps = 4;

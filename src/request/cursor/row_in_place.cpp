@@ -136,39 +136,33 @@ void store_number(uint8_t* destination, const uint8_t* bytes, uint8_t size) {
 
 }  // namespace
 
-RowsInPlace::RowsInPlace(const c_client_connection& connection, const a_cursor_state& cursor) : cursor_{cursor} {
-    never_ = !connection.rows_in_place;
-    if (never_) return;
+RowsInPlace::RowsInPlace(const c_client_connection& connection, const a_cursor_state& cursor) {
+    if (!connection.rows_in_place) return;
+    uint16_t count = 0;
     for (const a_column_slot& slot : cursor.slots) {
         if (!slot.travels()) continue;
-        const a_column column = column_of(slot);
-        if (column.how == form::never) {
-            never_ = true;
-            return;
-        }
-        if (count_ < planned_columns) columns_[count_] = column;
-        ++count_;
+        if (column_of(slot).how == form::never) return;
+        ++count;
     }
-    planned_ = count_ <= planned_columns;
     // A row without a value for some column that the cache counts is broken off, which the general reader handles.
-    never_ = count_ != cursor.cached_column_count;
+    if (count != cursor.cached_column_count) return;
+    // Without memory for a wide row's columns, the general reader reads every row.
+    if (count > few_columns && !many_columns_.grow(count)) return;
+    a_column* const columns = count > few_columns ? many_columns_.data() : few_columns_.data();
+    size_t index = 0;
+    for (const a_column_slot& slot : cursor.slots) {
+        if (slot.travels()) columns[index++] = column_of(slot);
+    }
+    columns_ = {columns, count};
 }
 
 [[gnu::always_inline]] inline bool RowsInPlace::take(const c_client_connection& connection, uint16_t array_row,
                                                      InPlaceItems& in) const {
     uint32_t length = 0;
     Bytes item;
-    if (planned_) {
-        for (uint16_t index = 0; index < count_; ++index) {
-            item = in.next(length);
-            if (item.empty() || !take_value(connection, columns_[index], item, length, array_row)) return false;
-        }
-    } else {
-        for (const a_column_slot& slot : cursor_.slots) {
-            if (!slot.travels()) continue;
-            item = in.next(length);
-            if (item.empty() || !take_value(connection, column_of(slot), item, length, array_row)) return false;
-        }
+    for (const a_column& column : columns_) {
+        item = in.next(length);
+        if (item.empty() || !take_value(connection, column, item, length, array_row)) return false;
     }
     // The end of the row, without a status: as row_has_status reads it, from the data that the item holds.
     item = in.next(length);
@@ -177,7 +171,7 @@ RowsInPlace::RowsInPlace(const c_client_connection& connection, const a_cursor_s
 
 uint16_t RowsInPlace::take_rows(c_client_connection& connection, uint16_t first_array_row, uint16_t most,
                                 a_reply_row& row) const {
-    if (never_) return 0;
+    if (columns_.empty()) return 0;
     c_strm_sconn& stream = connection.stream();
     const Bytes unread = SQLPresUnreadInPlace(stream);
     InPlaceItems in{unread};

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "request/client_connection.h"
 #include "request/cursor/cursor_state.h"
 #include "request/cursor/reply_rows.h"
+#include "utils/try_vector.h"
 
 namespace qv {
 
@@ -20,6 +22,8 @@ class InPlaceItems;
 class RowsInPlace {
 public:
     RowsInPlace(const c_client_connection& connection, const a_cursor_state& cursor);
+    RowsInPlace(const RowsInPlace&) = delete;
+    RowsInPlace& operator=(const RowsInPlace&) = delete;
 
     // Takes rows into the array's rows from the first on, at most so many, until one is not for this reader, and
     // returns how many it took; `row` is then as the last of them left it. Each row that it does not take is left
@@ -43,15 +47,12 @@ private:
     // over it and returns true; for any other row it returns false. It may then have stored some of the row's values.
     [[nodiscard]] bool take(const c_client_connection& connection, uint16_t array_row, InPlaceItems& in) const;
 
-    // A fetch of more columns than this looks each one up for each row.
-    static constexpr size_t planned_columns = 16;
-
-    const a_cursor_state& cursor_;
-    // No row goes in place.
-    bool never_ = false;
-    bool planned_ = false;
-    uint16_t count_ = 0;
-    std::array<a_column, planned_columns> columns_{};
+    // The columns of most rows fit here; a wider row's have memory of their own.
+    static constexpr size_t few_columns = 16;
+    std::array<a_column, few_columns> few_columns_{};
+    TryVector<a_column> many_columns_;
+    // One for each travelling column, in their order; empty when no row goes in place.
+    std::span<const a_column> columns_;
 };
 
 }  // namespace qv
