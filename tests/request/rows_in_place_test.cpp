@@ -245,6 +245,12 @@ std::vector<Step> converse(const Case& test_case, bool rows_in_place) {
     return steps;
 }
 
+Items wide_row(int32_t n) {
+    Items row;
+    for (int column = 0; column < 18; ++column) row.number(value_tag::int32, n * 100 + column);
+    return row.end_row();
+}
+
 std::string text(size_t length, char filler = 't') {
     return std::string(length, filler);
 }
@@ -487,6 +493,11 @@ std::vector<Case> cases() {
                   .end()
                   .success()},
          .outcomes = {{worker_result::warning, sqlcode::truncated}, {worker_result::warning, sqlcode::not_found}}},
+        {.name = "rows of more columns than most",
+         .columns = std::vector<Column>(18, {type_tag::int32, wire_type::integer}),
+         .rows = 3,
+         .fetches = {Items{}.append(wide_row(1)).append(wide_row(2)).append(wide_row(3)).end().success()},
+         .outcomes = {{worker_result::ok, sqlcode::ok}}},
         {.name = "an end of row whose length byte claims a long value, the last item of its packet",
          .columns = {{type_tag::int32, wire_type::integer}},
          .rows = 3,
