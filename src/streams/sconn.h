@@ -341,7 +341,7 @@ private:
     bool loss_noted_ = false;
     bool reader_waits_ = false;
     bool next_begins_message_ = true;
-    // While the transport delivers the packets of one read, the wake-up of a dry reader waits for their end.
+    // While the transport delivers a batch of packets, the wake-up of a dry reader waits for its end.
     bool arrivals_held_ = false;
     bool reader_wake_held_ = false;
     PacketQueue received_{pool_};

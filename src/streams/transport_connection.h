@@ -50,7 +50,8 @@ public:
     virtual bool on_packet(PacketBuffer packet) = 0;
     virtual void accept_error(uint32_t code) = 0;
 
-    // Bracket the packets of one read, so that a reader that has run dry is woken once for all of them, not for each.
+    // Bracket the packets of one read, or of reads that follow one another without a wait, so that a reader that has
+    // run dry is woken once for all of them, not for each. Brackets do not nest.
     virtual void begin_arrivals() {}
     virtual void end_arrivals() {}
 

@@ -93,19 +93,32 @@ bool c_strm_tcp_conn_base::take_encrypted(Bytes bytes) {
 }
 
 // The owner is asked for anew at each end, as for each packet: one that goes meanwhile must not be waited for.
+void c_strm_tcp_conn_base::hold_arrivals() {
+    if (std::exchange(arrivals_held_, true)) return;
+    if (const auto owner = this->owner()) owner->begin_arrivals();
+}
+
+void c_strm_tcp_conn_base::release_arrivals() {
+    if (!std::exchange(arrivals_held_, false)) return;
+    if (const auto owner = this->owner()) owner->end_arrivals();
+}
+
+// The packets of one read, unless a hold already spans it.
 class c_strm_tcp_conn_base::ArrivalBatch {
 public:
-    explicit ArrivalBatch(const c_strm_tcp_conn_base& connection) : connection_{connection} {
-        if (const auto owner = connection_.owner()) owner->begin_arrivals();
+    explicit ArrivalBatch(c_strm_tcp_conn_base& connection)
+        : connection_{connection}, own_hold_{!connection.arrivals_held_} {
+        if (own_hold_) connection_.hold_arrivals();
     }
     ArrivalBatch(const ArrivalBatch&) = delete;
     ArrivalBatch& operator=(const ArrivalBatch&) = delete;
     ~ArrivalBatch() {
-        if (const auto owner = connection_.owner()) owner->end_arrivals();
+        if (own_hold_) connection_.release_arrivals();
     }
 
 private:
-    const c_strm_tcp_conn_base& connection_;
+    c_strm_tcp_conn_base& connection_;
+    const bool own_hold_;
 };
 
 bool c_strm_tcp_conn_base::deliver_packets(Bytes bytes, arrival how) {

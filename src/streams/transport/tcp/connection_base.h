@@ -44,6 +44,11 @@ protected:
     [[nodiscard]] bool take_received(Bytes bytes);
     void report_end_of_link(uint32_t error);
 
+    // On the receiving thread. Between these two, the packets of several reads wake a reader that has run dry once, at
+    // the release, rather than once for each read. Without them each read is a batch of its own. Each hold ends.
+    void hold_arrivals();
+    void release_arrivals();
+
     // Once TLS has started, every packet must go through send_encrypted, which returns when it has been sent.
     [[nodiscard]] bool tls_started() const { return tls_.started(); }
     [[nodiscard]] transport_result send_encrypted(const c_strm_buffer& packet);
@@ -75,6 +80,7 @@ private:
     const uint16_t local_port_;
     const uint16_t peer_port_;
     std::atomic<bool> closing_ = false;
+    bool arrivals_held_ = false;
     PacketFramer framer_;
     TransportTls tls_{*this};
 

@@ -57,25 +57,36 @@ transport_result c_strm_tcp_async_conn::receive() {
     return transport_result::ok;
 }
 
-void c_strm_tcp_async_conn::post_receive() {
+bool c_strm_tcp_async_conn::post_receive() {
     uint32_t error = 0;
     while ((error = receiving_->begin_receive(socket_, receiving_->room())) == WSAEWOULDBLOCK && !closing()) wait_io();
-    if (error != 0) return end_receiving(error);
+    if (error != 0) {
+        end_receiving(error);
+        return false;
+    }
 
     // A close on another thread may have looked for this receive just before it was there.
     if (closing()) interrupt_receiving();
+    return receiving_->finished_at_once();
 }
 
 void c_strm_tcp_async_conn::interrupt_receiving() {
     receiving_->cancel(socket_);
 }
 
+// Each wake-up of the reader costs calls of the system on both threads. After a read that filled its room, the next
+// one most likely finishes at once and follows without a wait, so the reader is woken after the last of such a run.
+// A read that did not fill its room has taken what there was, and the reader is woken before the next is posted, which
+// would delay it by a call of the system.
 void c_strm_tcp_async_conn::on_received(uint32_t error, size_t count) {
     if (error != 0 || count == 0) return end_receiving(error);
+    hold_arrivals();
     const MutableBytes room = receiving_->room();
     const bool more = take_received(room.first(count));
-    receiving_->size_next_read(more && count == room.size());
-    if (more) post_receive();
+    const bool filled = more && count == room.size();
+    receiving_->size_next_read(filled);
+    if (!filled) release_arrivals();
+    if (more && !post_receive()) release_arrivals();
 }
 
 void c_strm_tcp_async_conn::ReceiveOperation::size_next_read(bool last_filled) {
@@ -88,7 +99,9 @@ void c_strm_tcp_async_conn::ReceiveOperation::size_next_read(bool last_filled) {
     if (larger_) larger_size_ = size;
 }
 
+// What came before the end is woken for first, as its own read's packets always were.
 void c_strm_tcp_async_conn::end_receiving(uint32_t error) {
+    release_arrivals();
     report_end_of_link(error == 0 || closing() ? orderly_close : error);
 }
 

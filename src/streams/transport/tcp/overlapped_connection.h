@@ -60,7 +60,9 @@ private:
     void log_malformed_stream(std::string_view peer, const FramingFault& fault) const override;
     void interrupt_receiving() override;
 
-    void post_receive();
+    // True when the read finished at once, so that its completion runs as soon as this thread next waits alertably:
+    // on the controller's thread, right after the completion that posted it.
+    bool post_receive();
     void on_received(uint32_t error, size_t count);
     void end_receiving(uint32_t error);
 

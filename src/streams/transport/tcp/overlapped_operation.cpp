@@ -23,6 +23,7 @@ void OverlappedOperation::count_transfer() {
 }
 
 uint32_t OverlappedOperation::result_of_begin(const c_net_socket& socket, bool finished_at_once) {
+    finished_at_once_ = finished_at_once;
     const uint32_t error = finished_at_once ? 0 : socket.last_error();
     if (error == 0 || error == WSA_IO_PENDING) return 0;
     uncount_transfer();

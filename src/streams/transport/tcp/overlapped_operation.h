@@ -32,6 +32,10 @@ public:
     // Until the handler has returned.
     [[nodiscard]] bool outstanding() const { return transfers_ != 0; }
 
+    // On the thread that began the last transfer: whether it finished at once, so that its handler is already queued
+    // to run at that thread's next alertable wait.
+    [[nodiscard]] bool finished_at_once() const { return finished_at_once_; }
+
     // Waits for a handler that is running on another thread. None is called afterwards.
     void detach();
 
@@ -48,6 +52,7 @@ private:
 
     WSAOVERLAPPED record_{};
     std::atomic<uint32_t> transfers_ = 0;
+    bool finished_at_once_ = false;
     Ref<ThreadRecord> issuer_;
 
     // Held while the handler runs.

@@ -27,8 +27,14 @@ public:
     void accept_error(uint32_t code) override {
         const std::lock_guard guard{lock_};
         errors_.push_back(code);
+        wakes_before_error = wakes_.size();
     }
     void begin_arrivals() override { ++arrival_batches; }
+    void end_arrivals() override {
+        const std::lock_guard guard{lock_};
+        wakes_.push_back(packets_.size());
+        ++wake_count;
+    }
     void put_complete(PacketBuffer buffer) override { completed_puts.push_back(buffer != nullptr); }
     void close(close_mode) override {}
     Ref<DebugLogClient> log() const override { return log_; }
@@ -36,11 +42,15 @@ public:
     // Each waits until there are so many.
     std::vector<ByteString> packets(size_t count = 0) const { return awaited(packets_, count); }
     std::vector<uint32_t> errors(size_t count = 0) const { return awaited(errors_, count); }
+    // How many packets had come at each end of a batch.
+    std::vector<size_t> wakes(size_t count = 0) const { return awaited(wakes_, count); }
 
     std::function<void()> before_packet;
     bool accepts = true;
     std::vector<bool> completed_puts;  // whether each brought its buffer
     std::atomic<int> arrival_batches = 0;
+    std::atomic<size_t> wakes_before_error = 0;
+    std::atomic<size_t> wake_count = 0;
 
 private:
     template <class T>
@@ -58,6 +68,7 @@ private:
     mutable std::mutex lock_;
     std::vector<ByteString> packets_;
     std::vector<uint32_t> errors_;
+    std::vector<size_t> wakes_;
 };
 
 const ByteString opening = hex("19 20 0005 AA");
@@ -355,16 +366,25 @@ protected:
         served.clear();
         taken = 0;
         asked.clear();
+        woken_before.clear();
+        watched = &owner;
+        at_once = false;
+        failure_after = 0;
         socket_read = winsock_table.WSARecv;
         winsock_table.WSARecv = [](SOCKET socket, WSABUF* room, DWORD rooms, DWORD* received, DWORD* flags,
                                    WSAOVERLAPPED* record, LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
             asked.push_back(room->len);
+            woken_before.push_back(watched->wake_count);
             const size_t size = std::min<size_t>(room->len, served.size() - taken);
+            if (size == 0 && failure_after != 0) return test::fail_with(failure_after);
             if (size == 0) return socket_read(socket, room, rooms, received, flags, record, routine);
             std::memcpy(room->buf, served.data() + taken, size);
             taken += size;
+            // Even a read that finishes at once reports through its routine.
             completion = [=] { routine(0, static_cast<DWORD>(size), record, 0); };
-            return test::fail_with(WSA_IO_PENDING);
+            if (!at_once) return test::fail_with(WSA_IO_PENDING);
+            *received = static_cast<DWORD>(size);
+            return 0;
         };
     }
 
@@ -390,7 +410,13 @@ protected:
     static inline ByteString served;
     static inline size_t taken;
     static inline std::vector<size_t> asked;
+    // How many times the reader had been woken when each read was asked for.
+    static inline std::vector<size_t> woken_before;
+    static inline const Owner* watched;
     static inline std::function<void()> completion;
+    // Whether the served reads finish at once, and the error of the read after them, if it is not to go to the socket.
+    static inline bool at_once;
+    static inline uint32_t failure_after;
 };
 
 TEST_F(ServedReads, ALongReplyComesWholeThroughGrowingReadsAndTheUsualOneFollowsIt) {
@@ -407,6 +433,32 @@ TEST_F(ServedReads, ALongReplyComesWholeThroughGrowingReadsAndTheUsualOneFollows
     EXPECT_EQ(owner.arrival_batches, 4) << "each read wakes the reader once";
     EXPECT_GT(before_short_read - after_short_read, int64_t{largest_read} / 2) << "the larger room is given back";
     EXPECT_THAT(owner.errors(), IsEmpty());
+}
+
+// Reads that fill their rooms and finish at once follow one another without a wait, so the reader is woken once: after
+// the first that does not fill its room, before the next read is asked for, and so before the end of the link is
+// reported. The parameter is the error of the read after the served ones, or 0 for a read that waits on the socket.
+class ReadsAtOnce : public ServedReads, public testing::WithParamInterface<uint32_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Tcp, ReadsAtOnce, testing::Values(0, WSAECONNRESET),
+                         [](const auto& info) { return info.param == 0 ? "ThenAWait" : "ThenAReset"; });
+
+TEST_P(ReadsAtOnce, WakeTheReaderOnceAfterTheLast) {
+    at_once = true;
+    failure_after = GetParam();
+    const std::vector<ByteString> sent = serve_packets(2 * largest_read / max_packet_size);
+    connection().receive();
+    complete_reads();
+
+    EXPECT_TRUE(owner.packets(sent.size()) == sent);
+    EXPECT_THAT(owner.wakes(1), ElementsAre(sent.size()));
+    EXPECT_THAT(woken_before, ElementsAre(0, 0, 0, 0, 1));
+    if (GetParam() == 0) {
+        EXPECT_THAT(owner.errors(), IsEmpty());
+    } else {
+        EXPECT_THAT(owner.errors(1), ElementsAre(GetParam()));
+        EXPECT_EQ(owner.wakes_before_error, 1U);
+    }
 }
 
 TEST_F(ServedReads, WithoutMemoryForALargerRoomTheUsualOneServes) {
