@@ -125,9 +125,12 @@ bool c_strm_tcp_conn_base::deliver_packets(Bytes bytes, arrival how) {
     const ArrivalBatch batch{*this};
     ByteReader input{bytes};
     while (PacketBuffer packet = framer_.next_packet(input, pool())) {
-        if (how == arrival::in_the_clear && carries_data(*packet)) plain_data_received_ = true;
+        const bool data = carries_data(*packet);
+        if (how == arrival::in_the_clear && data) plain_data_received_ = true;
+        inside_message_ = data && !strm_pkt_flags(packet->header()).has(packet_flag::end_of_message);
         if (!deliver(std::move(packet))) return false;
     }
+    if (framer_.inside_packet()) inside_message_ = true;
     if (how == arrival::in_the_clear) plain_packet_begun_ = framer_.inside_packet();
 
     const std::optional<FramingFault>& fault = framer_.fault();

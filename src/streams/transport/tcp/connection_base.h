@@ -43,6 +43,8 @@ protected:
     // Takes what a read gave. False when receiving is over; a fault in the bytes has then been reported.
     [[nodiscard]] bool take_received(Bytes bytes);
     void report_end_of_link(uint32_t error);
+    // After take_received: whether the bytes ended inside a message, whose rest is still to come.
+    [[nodiscard]] bool inside_message() const { return inside_message_; }
 
     // On the receiving thread. Between these two, the packets of several reads wake a reader that has run dry once, at
     // the release, rather than once for each read. Without them each read is a batch of its own. Each hold ends.
@@ -87,6 +89,8 @@ private:
     // Whether a data packet, or the beginning of any packet, has come in the clear.
     std::atomic<bool> plain_data_received_ = false;
     std::atomic<bool> plain_packet_begun_ = false;
+    // Only on the receiving thread.
+    bool inside_message_ = false;
 };
 
 }  // namespace qv

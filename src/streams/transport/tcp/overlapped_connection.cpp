@@ -74,23 +74,28 @@ void c_strm_tcp_async_conn::interrupt_receiving() {
     receiving_->cancel(socket_);
 }
 
-// Each wake-up of the reader costs calls of the system on both threads. After a read that filled its room, the next
-// one most likely finishes at once and follows without a wait, so the reader is woken after the last of such a run.
-// A read that did not fill its room has taken what there was, and the reader is woken before the next is posted, which
-// would delay it by a call of the system.
+// Each wake-up of the reader costs calls of the system on both threads. After a read that filled its room inside a
+// message, the next one most likely finishes at once and follows without a wait, so the reader is woken after the last
+// of such a run, or once the run has brought the most that it may hold back. A read that did not fill its room, or
+// that ended a message, has taken what there was, and the reader is woken before the next is posted, which would
+// delay it by a call of the system.
 void c_strm_tcp_async_conn::on_received(uint32_t error, size_t count) {
     if (error != 0 || count == 0) return end_receiving(error);
     hold_arrivals();
     const MutableBytes room = receiving_->room();
     const bool more = take_received(room.first(count));
-    const bool filled = more && count == room.size();
-    receiving_->size_next_read(filled);
-    if (!filled) release_arrivals();
+    const bool rest_to_come = more && count == room.size() && inside_message();
+    receiving_->size_next_read(rest_to_come);
+    held_back_ = rest_to_come ? held_back_ + count : 0;
+    if (!rest_to_come || held_back_ >= most_held_back) {
+        held_back_ = 0;
+        release_arrivals();
+    }
     if (more && !post_receive()) release_arrivals();
 }
 
-void c_strm_tcp_async_conn::ReceiveOperation::size_next_read(bool last_filled) {
-    const size_t size = last_filled ? std::min(2 * room().size(), largest_read_size) : usual_.size();
+void c_strm_tcp_async_conn::ReceiveOperation::size_next_read(bool grow) {
+    const size_t size = grow ? std::min(2 * room().size(), largest_read_size) : usual_.size();
     if (size == room().size()) return;
     larger_.reset();
     larger_size_ = 0;
@@ -102,6 +107,9 @@ void c_strm_tcp_async_conn::ReceiveOperation::size_next_read(bool last_filled) {
 // What came before the end is woken for first, as its own read's packets always were.
 void c_strm_tcp_async_conn::end_receiving(uint32_t error) {
     release_arrivals();
+    held_back_ = 0;
+    // No transfer is under way, and none follows.
+    receiving_->size_next_read(false);
     report_end_of_link(error == 0 || closing() ? orderly_close : error);
 }
 

@@ -33,11 +33,14 @@ private:
     // brings in one go.
     static constexpr size_t overlapped_read_size = 4 * read_size;
     static constexpr size_t largest_read_size = 4 * overlapped_read_size;
+    // What a run of reads may bring before the reader is woken for it.
+    static constexpr size_t most_held_back = 4 * largest_read_size;
 
     // The system writes into memory that lives as long as the transfer, never into a pool's. A read that fills its
-    // room is followed by one with twice the room, up to the largest, so that a long reply wakes the reader a few
-    // times rather than once for each usual room; the first that does not fill it goes back to the usual room and
-    // gives the larger one back.
+    // room inside a message is followed by one with twice the room, up to the largest, so that a long reply wakes the
+    // reader a few times rather than once for each usual room; the first that does not fill it, or that ends a
+    // message, goes back to the usual room and gives the larger one back, so that a connection between replies holds
+    // no more than that.
     class ReceiveOperation final : public OverlappedOperation {
     public:
         using OverlappedOperation::OverlappedOperation;
@@ -47,8 +50,9 @@ private:
             return larger_ ? MutableBytes{larger_.get(), larger_size_} : MutableBytes{usual_};
         }
 
-        // Between two reads. Without memory for a larger room, the usual one serves.
-        void size_next_read(bool last_filled);
+        // Between two reads, or once they have ended: the next room is larger or the usual one. Without memory for a
+        // larger room, the usual one serves.
+        void size_next_read(bool grow);
 
     private:
         std::array<uint8_t, overlapped_read_size> usual_;
@@ -72,6 +76,8 @@ private:
     void await_completions();
 
     Ref<ReceiveOperation> receiving_;  // null when there was no memory for it
+    // On the receiving thread: what the reads of the current run have brought.
+    size_t held_back_ = 0;
     Ref<OverlappedOperation> sending_;
     PacketBuffer packet_being_sent_;
 };

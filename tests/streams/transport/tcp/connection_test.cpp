@@ -388,12 +388,14 @@ protected:
         };
     }
 
-    // So many packets of the largest size, each filled with its number, and the opening packet at the end.
+    // So many packets of the largest size, each filled with its number, and the opening packet at the end. The first
+    // opens the connection; the others are data packets of one message, which the last of them ends.
     std::vector<ByteString> serve_packets(size_t count) {
         std::vector<ByteString> packets;
         for (size_t number = 0; number < count; ++number) {
             ByteString& bytes = packets.emplace_back(max_packet_size, static_cast<uint8_t>(number));
-            bytes[0] = to_underlying(packet_type::app_connect);
+            bytes[0] = to_underlying(number == 0 ? packet_type::app_connect : packet_type::data);
+            bytes[1] = number + 1 == count ? PacketFlags{packet_flag::end_of_message}.bits() : 0;
             strm_pkt_set_length(bytes.data(), bytes.data() + bytes.size());
         }
         packets.push_back(opening);
@@ -420,7 +422,8 @@ protected:
 };
 
 TEST_F(ServedReads, ALongReplyComesWholeThroughGrowingReadsAndTheUsualOneFollowsIt) {
-    // The first three reads fill their rooms exactly; the fourth gets only the opening packet.
+    // The first three reads fill their rooms exactly, and the third ends the message; the fourth gets only the opening
+    // packet.
     const std::vector<ByteString> sent = serve_packets((usual_read + 2 * usual_read + largest_read) / max_packet_size);
     connection().receive();
     complete_reads(3);
@@ -428,10 +431,26 @@ TEST_F(ServedReads, ALongReplyComesWholeThroughGrowingReadsAndTheUsualOneFollows
     complete_reads();
     const int64_t after_short_read = qv_checked_state.live_bytes;
 
-    EXPECT_THAT(asked, ElementsAre(usual_read, 2 * usual_read, largest_read, largest_read, usual_read));
+    // The read behind the end of the message has the usual room, though the one before it filled its larger room, so
+    // that an idle connection keeps no more than that.
+    EXPECT_THAT(asked, ElementsAre(usual_read, 2 * usual_read, largest_read, usual_read, usual_read));
     EXPECT_TRUE(owner.packets(sent.size()) == sent);
-    EXPECT_EQ(owner.arrival_batches, 4) << "each read wakes the reader once";
-    EXPECT_GT(before_short_read - after_short_read, int64_t{largest_read} / 2) << "the larger room is given back";
+    EXPECT_EQ(owner.arrival_batches, 4) << "each read that waits wakes the reader once";
+    EXPECT_LT(after_short_read - before_short_read, int64_t{usual_read} / 2) << "no larger room is taken again";
+    EXPECT_THAT(owner.errors(), IsEmpty());
+}
+
+// However long a reply, the reader is woken once a run of reads has brought about a megabyte.
+TEST_F(ServedReads, ALongRunOfReadsWakesTheReaderOnceItHasBroughtTheMostItMayHoldBack) {
+    at_once = true;
+    const std::vector<ByteString> sent = serve_packets(88);
+    connection().receive();
+    complete_reads();
+
+    EXPECT_TRUE(owner.packets(sent.size()) == sent);
+    EXPECT_THAT(asked, ElementsAre(usual_read, 2 * usual_read, largest_read, largest_read, largest_read, largest_read,
+                                   largest_read, usual_read));
+    EXPECT_THAT(woken_before, ElementsAre(0, 0, 0, 0, 0, 0, 1, 2));
     EXPECT_THAT(owner.errors(), IsEmpty());
 }
 
