@@ -34,7 +34,7 @@ private:
     static constexpr size_t overlapped_read_size = 4 * read_size;
     static constexpr size_t largest_read_size = 4 * overlapped_read_size;
     // What a run of reads may bring before the reader is woken for it.
-    static constexpr size_t most_held_back = 4 * largest_read_size;
+    static constexpr size_t most_held_back = 2 * largest_read_size;
 
     // The system writes into memory that lives as long as the transfer, never into a pool's. A read that fills its
     // room inside a message is followed by one with twice the room, up to the largest, so that a long reply wakes the

@@ -440,7 +440,7 @@ TEST_F(ServedReads, ALongReplyComesWholeThroughGrowingReadsAndTheUsualOneFollows
     EXPECT_THAT(owner.errors(), IsEmpty());
 }
 
-// However long a reply, the reader is woken once a run of reads has brought about a megabyte.
+// However long a reply, the reader is woken whenever a run of reads has brought about half a megabyte.
 TEST_F(ServedReads, ALongRunOfReadsWakesTheReaderOnceItHasBroughtTheMostItMayHoldBack) {
     at_once = true;
     const std::vector<ByteString> sent = serve_packets(88);
@@ -450,7 +450,7 @@ TEST_F(ServedReads, ALongRunOfReadsWakesTheReaderOnceItHasBroughtTheMostItMayHol
     EXPECT_TRUE(owner.packets(sent.size()) == sent);
     EXPECT_THAT(asked, ElementsAre(usual_read, 2 * usual_read, largest_read, largest_read, largest_read, largest_read,
                                    largest_read, usual_read));
-    EXPECT_THAT(woken_before, ElementsAre(0, 0, 0, 0, 0, 0, 1, 2));
+    EXPECT_THAT(woken_before, ElementsAre(0, 0, 0, 0, 1, 1, 2, 3));
     EXPECT_THAT(owner.errors(), IsEmpty());
 }
 
