@@ -45,8 +45,8 @@ constexpr const char* cached_prefetch = "PrefetchRows=1000";
 namespace target {
 constexpr double tcp_round_trip = 1.25;
 constexpr double shm_round_trip = 1.25;
-constexpr double bulk_fetch = 1.5;
-constexpr double long_value = 1.5;
+constexpr double bulk_fetch = 1.2;
+constexpr double long_value = 1.2;
 constexpr double many_objects = 1.5;
 constexpr double memory = 1.1;
 }  // namespace target
