@@ -86,12 +86,14 @@ void c_strm_tcp_async_conn::on_received(uint32_t error, size_t count) {
     const bool more = take_received(room.first(count));
     const bool rest_to_come = more && count == room.size() && inside_message();
     receiving_->size_next_read(rest_to_come);
-    held_back_ = rest_to_come ? held_back_ + count : 0;
-    if (!rest_to_come || held_back_ >= most_held_back) {
-        held_back_ = 0;
-        release_arrivals();
-    }
-    if (more && !post_receive()) release_arrivals();
+    held_back_ += count;
+    if (!rest_to_come || held_back_ >= most_held_back) wake_reader();
+    if (more && !post_receive()) wake_reader();
+}
+
+void c_strm_tcp_async_conn::wake_reader() {
+    held_back_ = 0;
+    release_arrivals();
 }
 
 void c_strm_tcp_async_conn::ReceiveOperation::size_next_read(bool grow) {
@@ -106,8 +108,7 @@ void c_strm_tcp_async_conn::ReceiveOperation::size_next_read(bool grow) {
 
 // What came before the end is woken for first, as its own read's packets always were.
 void c_strm_tcp_async_conn::end_receiving(uint32_t error) {
-    release_arrivals();
-    held_back_ = 0;
+    wake_reader();
     // No transfer is under way, and none follows.
     receiving_->size_next_read(false);
     report_end_of_link(error == 0 || closing() ? orderly_close : error);

@@ -33,7 +33,7 @@ private:
     // brings in one go.
     static constexpr size_t overlapped_read_size = 4 * read_size;
     static constexpr size_t largest_read_size = 4 * overlapped_read_size;
-    // What a run of reads may bring before the reader is woken for it.
+    // Once a run of reads has brought this much, the reader is woken for it.
     static constexpr size_t most_held_back = 2 * largest_read_size;
 
     // The system writes into memory that lives as long as the transfer, never into a pool's. A read that fills its
@@ -69,6 +69,8 @@ private:
     bool post_receive();
     void on_received(uint32_t error, size_t count);
     void end_receiving(uint32_t error);
+    // Ends the hold on the reader's wake, and so the run of reads that it spans.
+    void wake_reader();
 
     [[nodiscard]] transport_result send_rest(PacketBuffer& packet, size_t sent);
     void on_sent(uint32_t error);
@@ -76,7 +78,7 @@ private:
     void await_completions();
 
     Ref<ReceiveOperation> receiving_;  // null when there was no memory for it
-    // On the receiving thread: what the reads of the current run have brought.
+    // On the receiving thread: what the reads of the current run have brought since the reader was last woken.
     size_t held_back_ = 0;
     Ref<OverlappedOperation> sending_;
     PacketBuffer packet_being_sent_;

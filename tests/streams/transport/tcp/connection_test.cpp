@@ -370,6 +370,7 @@ protected:
         watched = &owner;
         at_once = false;
         failure_after = 0;
+        waits_at = 0;
         socket_read = winsock_table.WSARecv;
         winsock_table.WSARecv = [](SOCKET socket, WSABUF* room, DWORD rooms, DWORD* received, DWORD* flags,
                                    WSAOVERLAPPED* record, LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
@@ -382,7 +383,7 @@ protected:
             taken += size;
             // Even a read that finishes at once reports through its routine.
             completion = [=] { routine(0, static_cast<DWORD>(size), record, 0); };
-            if (!at_once) return test::fail_with(WSA_IO_PENDING);
+            if (!at_once || asked.size() == waits_at) return test::fail_with(WSA_IO_PENDING);
             *received = static_cast<DWORD>(size);
             return 0;
         };
@@ -419,6 +420,8 @@ protected:
     // Whether the served reads finish at once, and the error of the read after them, if it is not to go to the socket.
     static inline bool at_once;
     static inline uint32_t failure_after;
+    // The read, counted from 1, that waits though the others finish at once; 0 for none.
+    static inline size_t waits_at;
 };
 
 TEST_F(ServedReads, ALongReplyComesWholeThroughGrowingReadsAndTheUsualOneFollowsIt) {
@@ -441,8 +444,16 @@ TEST_F(ServedReads, ALongReplyComesWholeThroughGrowingReadsAndTheUsualOneFollows
 }
 
 // However long a reply, the reader is woken whenever a run of reads has brought about half a megabyte.
-TEST_F(ServedReads, ALongRunOfReadsWakesTheReaderOnceItHasBroughtTheMostItMayHoldBack) {
+// The parameter is the read, counted from 1, that waits though the others finish at once, or 0 for none. A read that
+// waits wakes the reader, and the run behind it counts from there.
+class LongRuns : public ServedReads, public testing::WithParamInterface<size_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Tcp, LongRuns, testing::Values(0, 4),
+                         [](const auto& info) { return info.param == 0 ? "AllAtOnce" : "TheFourthWaits"; });
+
+TEST_P(LongRuns, WakeTheReaderOnceARunHasBroughtTheMostItMayHoldBack) {
     at_once = true;
+    waits_at = GetParam();
     const std::vector<ByteString> sent = serve_packets(88);
     connection().receive();
     complete_reads();
@@ -450,7 +461,11 @@ TEST_F(ServedReads, ALongRunOfReadsWakesTheReaderOnceItHasBroughtTheMostItMayHol
     EXPECT_TRUE(owner.packets(sent.size()) == sent);
     EXPECT_THAT(asked, ElementsAre(usual_read, 2 * usual_read, largest_read, largest_read, largest_read, largest_read,
                                    largest_read, usual_read));
-    EXPECT_THAT(woken_before, ElementsAre(0, 0, 0, 0, 1, 1, 2, 3));
+    if (GetParam() == 0) {
+        EXPECT_THAT(woken_before, ElementsAre(0, 0, 0, 0, 1, 1, 2, 3));
+    } else {
+        EXPECT_THAT(woken_before, ElementsAre(0, 0, 0, 0, 1, 2, 2, 3));
+    }
     EXPECT_THAT(owner.errors(), IsEmpty());
 }
 
