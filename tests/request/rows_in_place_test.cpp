@@ -245,9 +245,13 @@ std::vector<Step> converse(const Case& test_case, bool rows_in_place) {
     return steps;
 }
 
+// More columns than most rows have.
+constexpr size_t wide_columns = 18;
+
 Items wide_row(int32_t n) {
     Items row;
-    for (int column = 0; column < 18; ++column) row.number(value_tag::int32, n * 100 + column);
+    for (size_t column = 0; column < wide_columns; ++column)
+        row.number(value_tag::int32, n * 100 + static_cast<int32_t>(column));
     return row.end_row();
 }
 
@@ -494,7 +498,7 @@ std::vector<Case> cases() {
                   .success()},
          .outcomes = {{worker_result::warning, sqlcode::truncated}, {worker_result::warning, sqlcode::not_found}}},
         {.name = "rows of more columns than most",
-         .columns = std::vector<Column>(18, {type_tag::int32, wire_type::integer}),
+         .columns = std::vector<Column>(wide_columns, {type_tag::int32, wire_type::integer}),
          .rows = 3,
          .fetches = {Items{}.append(wide_row(1)).append(wide_row(2)).append(wide_row(3)).end().success()},
          .outcomes = {{worker_result::ok, sqlcode::ok}}},
@@ -504,7 +508,7 @@ std::vector<Case> cases() {
          .fetches = {Items{}
                          .append(Items{}.number(value_tag::int32, 1).end_row())
                          .append(Items{}.number(value_tag::int32, 2))
-                         .append(Items{test::ByteString{0xFC, tag::end_of_row}})
+                         .append(Items{test::ByteString{long_item_marker, tag::end_of_row}})
                          .append(Items{}.number(value_tag::int32, 3).end_row())
                          .end()
                          .success()},

@@ -92,7 +92,7 @@ void store_number(uint8_t* destination, const uint8_t* bytes, uint8_t size) {
     return !i_cs_FixString(connection.char_width, binding, variable, {.full = length, .received = length});
 }
 
-// Takes one value, the item whose tag byte `item` points at, as the header check and deliver_value would, or returns
+// Takes one value, an item's tag byte and data, as the header check and deliver_value would, or returns
 // false for a value that they would treat in any other way: null or missing, cut or padded, long, truncated in its
 // variable, or not fit for the binding.
 [[gnu::always_inline]] inline bool take_value(const c_client_connection& connection, const a_column& column, Bytes item,
@@ -164,9 +164,11 @@ RowsInPlace::RowsInPlace(const c_client_connection& connection, const a_cursor_s
         item = in.next(length);
         if (item.empty() || !take_value(connection, column, item, length, array_row)) return false;
     }
-    // The end of the row, without a status: as row_has_status reads it, from the data that the item holds.
+    // The end of the row, without a status.
     item = in.next(length);
-    return !item.empty() && item_tag{item.front()} == item_tag::end_of_row && (item.size() == 1 || item[1] == 0);
+    if (item.empty()) return false;
+    const a_item end{.tag = item_tag{item.front()}, .length = static_cast<uint8_t>(length), .data = item.subspan(1)};
+    return end.tag == item_tag::end_of_row && !row_has_status(end);
 }
 
 uint16_t RowsInPlace::take_rows(c_client_connection& connection, uint16_t first_array_row, uint16_t most,
