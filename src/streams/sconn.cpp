@@ -84,6 +84,7 @@ void c_strm_sconn::close(close_mode mode) {
         if (mode == close_mode::abort) {
             settle_reason();
             set_state(sconn_state::closed);
+            reading_cut_ = true;
         }
     }
     trace_.write(trace_record::close);
@@ -102,6 +103,7 @@ void c_strm_sconn::drop() {
 }
 
 void c_strm_sconn::release() {
+    reading_cut_ = true;
     set_state(sconn_state::released);
     manager_.withdraw_start(*this);
     manager_.remove_active(*this);

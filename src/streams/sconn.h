@@ -131,16 +131,19 @@ public:
     [[nodiscard]] bool start();
     void set_state(sconn_state state);
     [[nodiscard]] sconn_state state() const { return state_; }
+    // From here on nothing is sent. What arrived before the link ended is still read, unless reading_cut().
     [[nodiscard]] bool is_closed() const { return state_ >= sconn_state::closed; }
+    // The library has ended the connection itself, so nothing more is read, whatever has arrived.
+    [[nodiscard]] bool reading_cut() const { return reading_cut_; }
     [[nodiscard]] stream_indicator indicator() const;
 
     // Enters `aborting`: the end of the link is no longer reported as a drop.
     void begin_abort();
 
-    // Only the first call closes the transport.
+    // Only the first call closes the transport. An abort also cuts the reading short.
     void close(close_mode mode) override;
 
-    // Gives up on a peer that no longer answers.
+    // Gives up on a peer that no longer answers. What it sent before stays readable.
     void drop();
 
     // Hands a closed connection to the link manager. It must not be touched afterwards.
@@ -186,7 +189,8 @@ public:
     // On any thread. False when no cancel was sent. Until it is acknowledged, finished packets are discarded.
     [[nodiscard]] bool cancel();
 
-    // Receiving. None of these waits.
+    // Receiving. None of these waits. Once the link has ended they go on with what arrived before, in order, and
+    // answer `closed` only when nothing of it is left; once the reading is cut they answer `closed` at once.
 
     // Steps over the next item. Fails when the item does not end inside its packet.
     [[nodiscard]] stream_result receive(StreamItem& item);
@@ -196,7 +200,7 @@ public:
 
     // For a reader that takes several items at once: the unread bytes of the current packet, from which it may take
     // whole items and then step over them with consume_in_place. Empty whenever receive would have to do more than
-    // step over the next item: on a closed connection, while a cancel is under way, and once the packet is read.
+    // step over the next item: once the reading is cut, while a cancel is under way, and once the packet is read.
     [[nodiscard]] Bytes unread_in_place() const;
     void consume_in_place(size_t count);
 
@@ -207,7 +211,7 @@ public:
     [[nodiscard]] stream_result skip_message(skip_mode mode);
 
     // Whether a message has been read to its end, and whether a whole one can be read without waiting. Both are false
-    // on a closed connection.
+    // once the reading is cut.
     [[nodiscard]] bool at_message_end() const;
     [[nodiscard]] bool message_ready() const;
 
@@ -222,7 +226,8 @@ public:
     // The step that the link manager's schedule runs. The connection may be closed or released meanwhile.
     [[nodiscard]] LivenessStep check_liveness(int64_t now);
 
-    // False once closed. It drops a connection whose peer process is gone, which the next check reports.
+    // False once the reading is cut, or the link has ended with nothing left to read. It drops a connection whose
+    // peer process is gone, which the next check reports.
     [[nodiscard]] bool check_peer_alive();
 
     // From the transport.
@@ -274,6 +279,13 @@ private:
     // Whether a reader that finds nothing is going to wait for the `data` indicator.
     enum class if_empty : bool { give_up, await };
 
+    // What a search of the received packets found.
+    enum class taken : uint8_t {
+        packet,      // now current
+        none_yet,    // wait for more
+        link_ended,  // and nothing more will come
+    };
+
     enum class delivery : uint8_t { queued, compression_off, not_inflatable, inflate_failed };
 
     void settle_reason();
@@ -300,7 +312,11 @@ private:
     [[nodiscard]] stream_result ensure_current_packet();
     [[nodiscard]] stream_result skip_to_message_end(skip_mode mode, if_empty reader);
     template <class Wanted>
-    [[nodiscard]] bool take_packet(Wanted wanted, if_empty reader);
+    [[nodiscard]] taken take_packet(Wanted wanted, if_empty reader);
+    template <class Wanted>
+    [[nodiscard]] taken search_received(Wanted wanted, if_empty reader);
+    [[nodiscard]] bool anything_to_read() const;
+    void hold_reader_for_tests() const;
     void make_current(PacketBuffer packet);
     [[nodiscard]] bool current_has(packet_flag flag) const { return current_flags_.has(flag); }
 
@@ -332,6 +348,7 @@ private:
     std::atomic<void*> message_context_ = nullptr;
 
     std::atomic<sconn_state> state_ = sconn_state::created;
+    std::atomic<bool> reading_cut_ = false;
     std::atomic<encryption_type> encryption_ = encryption_type::none;
     AtomicFlags<flow_flag> flow_;
 
@@ -406,11 +423,11 @@ inline stream_result c_strm_sconn::receive(StreamItem& item) {
 
 // The presentation layer asks before every item that it reads.
 inline bool c_strm_sconn::at_message_end() const {
-    return !is_closed() && unread_.empty() && current_has(packet_flag::end_of_message);
+    return !reading_cut() && unread_.empty() && current_has(packet_flag::end_of_message);
 }
 
 inline Bytes c_strm_sconn::unread_in_place() const {
-    if (is_closed() || flow_.has(flow_flag::cancel_sent)) return {};
+    if (reading_cut() || flow_.has(flow_flag::cancel_sent)) return {};
     return unread_;
 }
 

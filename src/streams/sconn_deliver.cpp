@@ -3,6 +3,7 @@
 
 #include "streams/liveness_schedule.h"
 #include "streams/sconn.h"
+#include "utils/checked.h"
 #include "utils/message_ids.h"
 
 namespace qv {
@@ -35,8 +36,12 @@ struct ReceivedHeader {
 }  // namespace
 
 bool c_strm_sconn::on_packet(PacketBuffer packet) {
+    if constexpr (checked_build) ++qv_checked_state.packets_received;
     if (liveness_on_) last_receive_ = strm_now();
     trace_.write(trace_record::received, packet->packet());
+    // Once the transport has reported the end of its link, what still comes, such as the rest of a read behind a
+    // malformed packet, is not to be read. After a drop the transport may still hand over what its peer sent before.
+    if (state_ >= sconn_state::error || reading_cut()) return false;
 
     const ReceivedHeader header{packet->packet()};
     if (header.length_is_sound()) {

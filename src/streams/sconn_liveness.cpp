@@ -75,8 +75,9 @@ void c_strm_sconn::send_liveness(int64_t now) {
     }
 }
 
+// A reader that waits when the link ends is woken for what came before, so it must not be turned away meanwhile.
 bool c_strm_sconn::check_peer_alive() {
-    if (is_closed()) return false;
+    if (is_closed()) return anything_to_read();
     if (state_ != sconn_state::created && !transport_->peer_alive()) drop_for_dead_peer(log_sink::second);
     return true;
 }

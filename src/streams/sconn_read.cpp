@@ -3,8 +3,16 @@
 #include <utility>
 
 #include "streams/sconn.h"
+#include "utils/checked.h"
+#include "utils/os/clock.h"
 
 namespace qv {
+namespace {
+
+// A test that holds its readers back gets them back after this long in any case, so that none can hang.
+constexpr uint64_t held_reader_limit_ms = 10000;
+
+}  // namespace
 
 void c_strm_sconn::make_current(PacketBuffer packet) {
     current_ = std::move(packet);
@@ -12,23 +20,56 @@ void c_strm_sconn::make_current(PacketBuffer packet) {
     unread_ = current_ ? strm_pkt_body(current_->packet()) : Bytes{};
 }
 
-// Makes one queued packet after the other current until `wanted` holds; false, with none current, when it never does.
+// Makes one queued packet after the other current until `wanted` holds; with none found, none is current.
 // An awaited acknowledgement always stops the search: another thread may have cancelled since the caller looked.
 template <class Wanted>
-bool c_strm_sconn::take_packet(Wanted wanted, if_empty reader) {
+c_strm_sconn::taken c_strm_sconn::search_received(Wanted wanted, if_empty reader) {
     const Locked guard{state_lock_};
     for (make_current(received_.pop()); current_; make_current(received_.pop())) {
         if (wanted() || (current_has(packet_flag::cancel_acknowledged) && flow_.has(flow_flag::cancel_sent))) {
-            return true;
+            return taken::packet;
         }
     }
+    // The end of the link is noted under this lock after the last packet before it, so none can follow.
+    if (is_closed()) return taken::link_ended;
     // Under the same lock as the search, or the packet that the reader waits for could slip in unannounced.
     reader_waits_ |= reader == if_empty::await;
-    return false;
+    return taken::none_yet;
+}
+
+// A transport without a thread of its own hands over what its peer sent only when it is serviced, so it is asked once
+// more before the end of its link is believed.
+template <class Wanted>
+c_strm_sconn::taken c_strm_sconn::take_packet(Wanted wanted, if_empty reader) {
+    const taken found = search_received(wanted, reader);
+    if (found != taken::link_ended || reading_cut()) return found;
+    transport_->service();
+    return search_received(wanted, reader);
+}
+
+// Whether a reader has more than the end of the link to find.
+bool c_strm_sconn::anything_to_read() const {
+    if (reading_cut()) return false;
+    if (!unread_.empty()) return true;
+    const Locked guard{state_lock_};
+    return !received_.empty();
+}
+
+// In the checked build a test may hold every reader back until its link has ended, so that the end is always
+// reported before any of the reply is read.
+void c_strm_sconn::hold_reader_for_tests() const {
+    if constexpr (checked_build) {
+        const uint64_t start = tick_clock_ms();
+        while (qv_checked_state.readers_await_link_end && !is_closed() &&
+               tick_clock_ms() - start < held_reader_limit_ms) {
+            sleep_ms(1);
+        }
+    }
 }
 
 stream_result c_strm_sconn::ensure_current_packet() {
-    if (is_closed()) return stream_result::closed;
+    hold_reader_for_tests();
+    if (reading_cut()) return stream_result::closed;
     if (const stream_result result = wait_cancel_ack(); result != stream_result::ok) return result;
     while (pending_skips_ > 0) {
         const stream_result result = skip_to_message_end(skip_mode::current_message, if_empty::await);
@@ -42,7 +83,9 @@ stream_result c_strm_sconn::ensure_current_packet() {
                                     strm_pkt_type(current_->header()) == packet_type::tds_data &&
                                     current_->packet_length() == long_header_size);
     };
-    if (!take_packet(worth_reporting, if_empty::await)) return stream_result::nothing_received;
+    if (const taken found = take_packet(worth_reporting, if_empty::await); found != taken::packet) {
+        return found == taken::link_ended ? stream_result::closed : stream_result::nothing_received;
+    }
     return current_has(packet_flag::cancel_acknowledged) ? wait_cancel_ack() : stream_result::ok;
 }
 
@@ -64,7 +107,8 @@ stream_result c_strm_sconn::get_packet(PacketInfo& info) {
 }
 
 stream_result c_strm_sconn::skip_message(skip_mode mode) {
-    if (is_closed()) return stream_result::closed;
+    hold_reader_for_tests();
+    if (reading_cut()) return stream_result::closed;
     if (pending_skips_ == 0 || mode == skip_mode::current_message) return skip_to_message_end(mode, if_empty::give_up);
     // The message meant is the one behind those that are being skipped already.
     ++pending_skips_;
@@ -78,7 +122,9 @@ stream_result c_strm_sconn::skip_to_message_end(skip_mode mode, if_empty reader)
     const bool current_counts = mode == skip_mode::current_message || !unread_.empty();
 
     if (result == stream_result::ok && !(current_counts && ends_message())) {
-        if (!take_packet(ends_message, reader)) {
+        const taken found = take_packet(ends_message, reader);
+        if (found == taken::link_ended) return stream_result::closed;
+        if (found == taken::none_yet) {
             pending_skips_ = skips;
             return stream_result::rest_pending;
         }
@@ -96,7 +142,11 @@ stream_result c_strm_sconn::wait_cancel_ack() {
     if (!cancel_under_way()) return stream_result::ok;
 
     const auto acknowledges = [this] { return current_has(packet_flag::cancel_acknowledged); };
-    if (!acknowledges() && !take_packet(acknowledges, if_empty::await)) return stream_result::nothing_received;
+    if (!acknowledges()) {
+        const taken found = take_packet(acknowledges, if_empty::await);
+        if (found == taken::link_ended) return stream_result::closed;
+        if (found == taken::none_yet) return stream_result::nothing_received;
+    }
 
     // The messages that were still to be skipped came before it, and it does not acknowledge the next cancel too.
     pending_skips_ = 0;
@@ -121,7 +171,7 @@ bool c_strm_sconn::cancel_under_way() {
 }
 
 bool c_strm_sconn::message_ready() const {
-    if (is_closed()) return false;
+    if (reading_cut()) return false;
     if (!unread_.empty() && current_has(packet_flag::end_of_message)) return true;
     const Locked guard{state_lock_};
     return received_.holds_message_end();

@@ -28,6 +28,14 @@ struct CheckedState {
     std::atomic<int64_t> attempts_to_pass{0};
     std::atomic<int64_t> attempts_to_fail{0};
     std::atomic<bool> fail_fatal_attempts{false};
+
+    // While set, a reader of a stream connection waits, for a few seconds at most, until the connection's link has
+    // ended, before it reads or skips anything.
+    std::atomic<bool> readers_await_link_end{false};
+
+    // The packets that stream connections have been handed by their transports, so that a test's peer can tell when
+    // all that it sent has reached the library.
+    std::atomic<int64_t> packets_received{0};
 };
 
 // The checked DLL exports its own as "qv_checked_state".

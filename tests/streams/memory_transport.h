@@ -63,6 +63,7 @@ public:
     std::function<void()> on_close;
     std::function<void()> on_check_work;
     std::function<void()> on_dropped;
+    std::function<void()> on_service;  // for a transport that hands packets over only when it is serviced
     // What a request does in place of blocking: whether it was woken. Without it, a wait that would block gives up.
     std::function<bool()> on_wait;
     bool waits_block = false;
@@ -160,6 +161,10 @@ public:
 
     void wait_io() override {
         if (link_.on_wait_io) link_.on_wait_io();
+    }
+
+    void service() override {
+        if (link_.on_service) link_.on_service();
     }
 
     bool check_work() override {

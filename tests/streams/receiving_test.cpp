@@ -134,6 +134,9 @@ TEST_F(Receiving, ABadPacketFailsItsOwnConnectionOnly) {
         EXPECT_FALSE(link.deliver(hex(with.packet)));
         EXPECT_EQ(take_log(), with.log);
         EXPECT_THAT(link.take_indicators(), ElementsAre(stream_indicator::error));
+        EXPECT_FALSE(link.deliver(data_packet(hex("0102"), ends)));
+        EXPECT_TRUE(connection.message_ready());
+        EXPECT_EQ(read_tags(connection), hex("01"));
         EXPECT_EQ(try_receive(connection), closed);
         EXPECT_FALSE(connection.message_ready());
     }
@@ -177,6 +180,97 @@ TEST_F(LinkLoss, AfterTheDisconnectRequestIsNoDrop) {
     connection.trace_error("do_recv", 2);
     EXPECT_THAT(take_log(), IsEmpty());
     EXPECT_THAT(link.take_indicators(), ElementsAre(stream_indicator::error));
+}
+
+// However the link ends, the reader first takes what came before, in order, and meets the end only behind it.
+TEST_F(LinkLoss, WhatArrivedBeforeTheEndIsReadFirst) {
+    struct Ending {
+        const char* name;
+        std::function<void(c_strm_sconn&, MemoryLink&)> end;
+        bool later_packets_refused;
+    };
+    const Ending endings[] = {
+        {"reset", [](c_strm_sconn&, MemoryLink& link) { link.fail(10054); }, true},
+        {"orderly end", [](c_strm_sconn&, MemoryLink& link) { link.fail(0); }, true},
+        {"malformed packet", [](c_strm_sconn&, MemoryLink& link) { EXPECT_FALSE(link.deliver(hex("10000004"))); },
+         true},
+        {"drop", [](c_strm_sconn& connection, MemoryLink&) { connection.drop(); }, false},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        auto [connection, link] = streams.connect();
+        connection.set_state(sconn_state::closing);
+        link.deliver(data_packet(hex("0101")));
+        link.deliver(data_packet(hex("0102"), ends));
+        link.deliver(data_packet(hex("0103")));
+        link.take_indicators();
+        ending.end(connection, link);
+        EXPECT_THAT(link.take_indicators(), testing::SizeIs(1));
+        EXPECT_EQ(link.deliver(data_packet(hex("0104"), ends)), !ending.later_packets_refused);
+
+        EXPECT_TRUE(connection.message_ready());
+        EXPECT_TRUE(StrmCheckPeerAlive(connection));
+        EXPECT_EQ(read_tags(connection), hex(ending.later_packets_refused ? "010203" : "01020304"));
+        EXPECT_EQ(try_receive(connection), closed);
+        EXPECT_FALSE(connection.message_ready());
+        EXPECT_FALSE(connection.at_message_end());
+        EXPECT_FALSE(StrmCheckPeerAlive(connection));
+        EXPECT_THAT(link.take_indicators(), IsEmpty());
+    }
+}
+
+TEST_F(LinkLoss, ASkipMeetsTheEndOnlyBehindWhatArrived) {
+    auto [connection, link] = streams.connect();
+    link.deliver(data_packet(hex("0101")));
+    link.deliver(data_packet(hex("0102"), ends));
+    link.deliver(data_packet(hex("0103")));
+    link.fail(10054);
+    EXPECT_EQ(connection.skip_message(skip_mode::unread_message), ok);
+    EXPECT_EQ(read_tags(connection), hex("03"));
+    EXPECT_EQ(connection.skip_message(skip_mode::current_message), closed);
+}
+
+TEST_F(LinkLoss, TheLibrarysOwnEndCutsTheReadingShortAtOnce) {
+    auto [connection, link] = streams.connect();
+    link.deliver(data_packet(hex("0101 0102"), ends));
+    link.deliver(data_packet(hex("0103"), ends));
+    ASSERT_EQ(try_receive(connection), ok);
+    connection.close(close_mode::abort);
+    EXPECT_EQ(try_receive(connection), closed);
+    EXPECT_TRUE(connection.unread_in_place().empty());
+    EXPECT_FALSE(connection.message_ready());
+    EXPECT_FALSE(connection.at_message_end());
+    EXPECT_EQ(connection.skip_message(skip_mode::current_message), closed);
+    EXPECT_FALSE(StrmCheckPeerAlive(connection));
+}
+
+TEST_F(LinkLoss, ACancelStillHidesWhatCameBeforeItsAcknowledgement) {
+    for (const bool acknowledged : {true, false}) {
+        auto [connection, link] = streams.connect();
+        ASSERT_TRUE(connection.cancel());
+        link.deliver(data_packet(hex("0101"), ends));
+        if (acknowledged) link.deliver(data_packet(hex("0102"), ends | packet_flag::cancel_acknowledged));
+        link.fail(10054);
+        if (acknowledged) {
+            EXPECT_EQ(try_receive(connection), cancelled);
+        }
+        EXPECT_EQ(try_receive(connection), closed) << acknowledged;
+    }
+}
+
+// Over shared memory the packets that the peer posted before it died are handed over only when the request services
+// the connection.
+TEST_F(LinkLoss, ATransportIsServicedOnceMoreBeforeItsEndIsBelieved) {
+    auto [connection, link] = streams.connect({}, link_protocol::shared_memory);
+    link.peer_alive = false;
+    EXPECT_TRUE(StrmCheckPeerAlive(connection));
+    EXPECT_EQ(StrmGetInd(connection), stream_indicator::closed);
+    link.on_service = [&link = link] {
+        link.on_service = nullptr;
+        link.deliver(data_packet(hex("0101"), ends));
+    };
+    EXPECT_EQ(read_tags(connection), hex("01"));
+    EXPECT_EQ(try_receive(connection), closed);
 }
 
 TEST_F(LinkLoss, EndsADrain) {

@@ -42,10 +42,16 @@ ring_result c_strm_shm_conn::post(c_strm_buffer& packet) {
     return result;
 }
 
+// What the server posted before it closed the mailbox is delivered before the end of the link. A close seen only
+// after the ring was emptied may have followed more packets, so the ring is emptied once more.
 void c_strm_shm_conn::service() {
-    if (client_.mailbox->is_closed()) return report_loss();
-    while (deliver_next()) {
-    }
+    bool closed = false;
+    do {
+        closed = client_.mailbox->is_closed();
+        while (deliver_next()) {
+        }
+    } while (!closed && client_.mailbox->is_closed());
+    if (closed) return report_loss();
     retry_pending();
 }
 
