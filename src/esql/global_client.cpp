@@ -7,6 +7,7 @@
 #include "streams/client.h"
 #include "streams/transport/net/network.h"
 #include "streams/transport/ports.h"
+#include "utils/checked.h"
 #include "utils/etc/ctype_table.h"
 #include "utils/memory.h"
 #include "utils/message_ids.h"
@@ -171,8 +172,11 @@ Ref<a_client_state> client_startup() {
     const Ref client = try_make_ref<GlobalClient>();
     if (!client || !load_messages(*client) || !client_count_up(*client)) return nullptr;
 
-    // The library is of use without the network: what needs it fails when it is asked for.
-    net_startup();
+    // The library is of use without the network: what needs it fails when it is asked for. A test of the checked
+    // build may choose the socket library.
+    const char* socket_library = nullptr;
+    if constexpr (checked_build) socket_library = qv_checked_state.socket_library;
+    net_startup(socket_library);
 
     exchange_client(client);
     set_out_of_memory_hook(client_out_of_memory);

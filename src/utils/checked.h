@@ -36,6 +36,10 @@ struct CheckedState {
     // The packets that stream connections have been handed by their transports, so that a test's peer can tell when
     // all that it sent has reached the library.
     std::atomic<int64_t> packets_received{0};
+
+    // While set, the library's start loads this socket library in place of the system's. A link's DLL option comes
+    // too late for that, since the network is started by then.
+    std::atomic<const char*> socket_library{nullptr};
 };
 
 // The checked DLL exports its own as "qv_checked_state".

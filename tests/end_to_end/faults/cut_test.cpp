@@ -56,9 +56,7 @@ TEST_P(CutLink, EndsEveryCallWithACodeAndNeverBringsAWrongRow) {
             const int32_t code = routine.codes()[step];
             const size_t begin = packets[step];
             const size_t end = packets[step + 1];
-            // A link that ends right behind a step's last packet may be found closed before that packet is read.
-            const bool any = begin == end || Routine::may_fail_quietly(step) || Routine::reads_ahead(step) ||
-                             (end <= whole && end == cut + 1);
+            const bool any = begin == end || Routine::may_fail_quietly(step) || Routine::reads_ahead(step);
             if (cut_case.cancelled_first && begin <= cut && cut < end) {
                 EXPECT_TRUE(code == Routine::expected_code(step) || code == QV_SQLCODE_CANCELLED ||
                             is_link_failure(code))

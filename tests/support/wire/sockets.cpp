@@ -60,9 +60,17 @@ std::optional<ByteString> SocketLink::receive() {
     return packet;
 }
 
+void SocketLink::reset() {
+    const linger at_once{.l_onoff = 1, .l_linger = 0};
+    const SOCKET socket = socket_.exchange(INVALID_SOCKET);
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&at_once), sizeof at_once);
+    closesocket(socket);
+}
+
 void SocketLink::close() {
-    shutdown(socket_, SD_BOTH);
-    CancelIoEx(reinterpret_cast<HANDLE>(socket_), nullptr);
+    const SOCKET socket = socket_;
+    shutdown(socket, SD_BOTH);
+    CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
 }
 
 ServerSocket::ServerSocket(socket_kind kind, uint16_t port) : socket_{open_socket(kind)} {

@@ -23,6 +23,10 @@ public:
     std::optional<ByteString> receive() override;
     void close() override;
 
+    // Ends the link at once with a reset, by which this end drops what it has not yet sent. On the thread that
+    // receives; the link is of no more use.
+    void reset();
+
     [[nodiscard]] socket_handle socket() const { return socket_; }
 
 protected:
@@ -33,7 +37,7 @@ protected:
     size_t read_some(uint8_t* buffer, size_t size) const;
 
 private:
-    socket_handle socket_;
+    std::atomic<socket_handle> socket_;
 };
 
 enum class socket_kind { stream, datagram };

@@ -1,0 +1,219 @@
+// Replies behind which the server's end of the link follows at once, with a close or a reset. All that came before
+// the end is read; only the request after it meets the loss.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "end_to_end/statements/cursor_items.h"
+#include "support/leaks.h"
+
+namespace qv::test {
+namespace {
+
+using testing::HasSubstr;
+
+enum class link_end : uint8_t { close, reset };
+// How the TCP/IP connection learns that bytes have arrived.
+enum class reading : uint8_t { overlapped, window_messages };
+
+// The socket library that has nothing but the required entries, with which TCP/IP waits for window messages.
+std::string version_1_library() {
+    return build_path("standins\\sockets_v1\\sockets_v1.dll");
+}
+
+// Keeps the packets that a channel sends.
+class Recorder : public Link {
+public:
+    bool send(const ByteString& packet) override {
+        packets.push_back(packet);
+        return true;
+    }
+    std::optional<ByteString> receive() override { return std::nullopt; }
+    void close() override {}
+
+    std::vector<ByteString> packets;
+};
+
+// The packets in which a conversation with these terms sends the items, as long as it does not compress: its channel
+// then keeps nothing from one message to the next.
+std::vector<ByteString> packets_of(const Terms& terms, const Items& items) {
+    auto link = std::make_unique<Recorder>();
+    Recorder& recorder = *link;
+    Channel channel{std::move(link)};
+    channel.agree(terms);
+    recorder.packets.clear();
+    channel.send(items);
+    return std::move(recorder.packets);
+}
+
+// Waits until the library has been handed so many packets since it was loaded. False when it never is.
+bool library_has_received(int64_t packets) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds{30};
+    while (dll_checked_state()->packets_received < packets) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    return true;
+}
+
+// Within the scope every reader of a stream connection waits until its link has ended, so that the end is always
+// reported before any of the reply is read.
+class ReadersAwaitLinkEnd {
+public:
+    ReadersAwaitLinkEnd() { dll_checked_state()->readers_await_link_end = true; }
+    ReadersAwaitLinkEnd(const ReadersAwaitLinkEnd&) = delete;
+    ReadersAwaitLinkEnd& operator=(const ReadersAwaitLinkEnd&) = delete;
+    ~ReadersAwaitLinkEnd() { dll_checked_state()->readers_await_link_end = false; }
+};
+
+// What a direct chunk costs besides its bytes, so that each fits a packet.
+constexpr size_t direct_chunk_overhead = 8;
+constexpr uint16_t array_rows = 1000;
+const Status refusal{-141, "42W33", "Table 'missing' not found", {"missing"}};
+
+// One request and its reply. `request` makes the request and checks what it brought; nothing else in it reads from
+// the connection.
+struct ReplyCase {
+    const char* name;
+    void (*prepare)(Session& session);
+    Items (*reply)(const Terms& terms, const Incoming& request);
+    void (*request)(Session& session);
+
+    friend void PrintTo(const ReplyCase& one, std::ostream* out) { *out << one.name; }
+};
+
+void open_cursor(Session& session) {
+    session.open("c", cursor_id);
+}
+
+void nothing(Session&) {}
+
+template <int32_t size>
+Items long_value_reply(const Terms& terms, const Incoming&) {
+    return Items{}
+        .direct(value_tag::long_binary, varied_text(size), terms.packet_size - direct_chunk_overhead)
+        .end_row()
+        .end()
+        .success();
+}
+
+template <int32_t size>
+void fetch_long_value(Session& session) {
+    Variables row{QV_TYPE_LONG_BINARY, size};
+    EXPECT_EQ(fetch(session, "c", row), 0) << session.message();
+    EXPECT_EQ(row[0].indicator, 0);
+    const std::string value = row[0].bytes();
+    EXPECT_EQ(value.size(), static_cast<size_t>(size));
+    EXPECT_TRUE(value == varied_text(size));
+}
+
+// A prefetch asked for beside the fetch finds no more rows.
+Items array_reply(const Terms&, const Incoming& request) {
+    const bool prefetch_too = request.items().back().tag == request::prefetch;
+    return rows(1, array_rows).end().success() + (prefetch_too ? Items{}.end().status(row_not_found) : Items{});
+}
+
+void fetch_array(Session& session) {
+    Variables array{QV_TYPE_INT32, 0, array_rows};
+    EXPECT_EQ(fetch(session, "c", array, 1, array_rows), 0) << session.message();
+    EXPECT_EQ(session.row_count(), array_rows);
+    int32_t right = 0;
+    while (right < array_rows && array[right].indicator == 0 && array[right].number<int32_t>() == right + 1) ++right;
+    EXPECT_EQ(right, array_rows) << "rows before the first wrong one";
+}
+
+Items refusal_reply(const Terms&, const Incoming&) {
+    return executed().status(refusal);
+}
+
+void execute_refused(Session& session) {
+    session.execute("SELECT * FROM missing");
+    EXPECT_EQ(session.outcome(), std::to_string(refusal.sqlcode) + " " + refusal.sqlstate);
+    EXPECT_EQ(session.arguments(), refusal.arguments.front());
+    EXPECT_EQ(session.message(), refusal.text);
+}
+
+const ReplyCase reply_cases[] = {
+    {"LongValueOf1000000Bytes", open_cursor, long_value_reply<1'000'000>, fetch_long_value<1'000'000>},
+    {"LongValueOf256000Bytes", open_cursor, long_value_reply<256'000>, fetch_long_value<256'000>},
+    {"ArrayOf1000Rows", open_cursor, array_reply, fetch_array},
+    {"Refusal", nothing, refusal_reply, execute_refused},
+};
+
+// Chosen before the library starts. With the version-1 socket library TCP/IP waits for window messages.
+class SocketLibrary {
+public:
+    explicit SocketLibrary(reading way) {
+        if (way == reading::window_messages) dll_checked_state()->socket_library = version_1_.c_str();
+    }
+    SocketLibrary(const SocketLibrary&) = delete;
+    SocketLibrary& operator=(const SocketLibrary&) = delete;
+    ~SocketLibrary() { dll_checked_state()->socket_library = nullptr; }
+
+private:
+    const std::string version_1_ = version_1_library();
+};
+
+class LinkEndsBehindTheReply : public testing::TestWithParam<std::tuple<ReplyCase, link_end, reading>> {
+protected:
+    void SetUp() override {
+        const char* const version = way() == reading::overlapped ? "2.2" : "1.1";
+        ASSERT_THAT(read_file("connect.log"), HasSubstr("Using version " + std::string{version}));
+    }
+
+    [[nodiscard]] static const ReplyCase& reply_case() { return std::get<0>(GetParam()); }
+    [[nodiscard]] static link_end end() { return std::get<1>(GetParam()); }
+    [[nodiscard]] static reading way() { return std::get<2>(GetParam()); }
+
+    // The next request gets the reply, and the link ends right behind it. A reset drops what has not yet left the
+    // peer, so the peer resets only once the library holds all of the reply.
+    void answer_and_end(Items (*reply_to)(const Terms&, const Incoming&)) {
+        session.on_request([reply_to, end = end()](Conversation& server, const Incoming& request) {
+            const int64_t before = dll_checked_state()->packets_received;
+            const Terms& terms = server.channel().terms();
+            const std::vector<ByteString> packets = packets_of(terms, reply_to(terms, request));
+            for (const ByteString& packet : packets) server.send_raw(packet);
+            if (end == link_end::close) return server.close();
+            EXPECT_TRUE(library_has_received(before + static_cast<int64_t>(packets.size())));
+            auto* const socket = dynamic_cast<SocketLink*>(&server.channel().link());
+            ASSERT_NE(socket, nullptr);
+            socket->reset();
+        });
+    }
+
+    SocketLibrary socket_library{way()};
+    Session session{{}, "LOG=connect.log"};
+};
+
+TEST_P(LinkEndsBehindTheReply, TheWholeReplyIsReadAndTheNextRequestMeetsTheLoss) {
+    reply_case().prepare(session);
+    answer_and_end(reply_case().reply);
+    {
+        const ReadersAwaitLinkEnd held;
+        reply_case().request(session);
+    }
+    session.execute("next");
+    EXPECT_EQ(session.outcome(), "-308 40W07");
+    session.expect_disconnected();
+}
+
+std::string case_name(const testing::TestParamInfo<LinkEndsBehindTheReply::ParamType>& info) {
+    const auto& [reply, end, way] = info.param;
+    return std::string{reply.name} + (end == link_end::close ? "Closed" : "Reset") +
+           (way == reading::overlapped ? "Overlapped" : "WindowMessages");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, LinkEndsBehindTheReply,
+                         testing::Combine(testing::ValuesIn(reply_cases),
+                                          testing::Values(link_end::close, link_end::reset),
+                                          testing::Values(reading::overlapped, reading::window_messages)),
+                         case_name);
+
+}  // namespace
+}  // namespace qv::test
