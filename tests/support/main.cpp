@@ -1,5 +1,6 @@
 // The entry of every test program. A crash or a hang leaves the threads' stacks in a file, which tools/run-test
-// turns into source lines.
+// turns into source lines; getting here at all leaves a mark, by which tools/run-test tells a test that failed from a
+// program that Wine never started.
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -68,9 +69,15 @@ DWORD WINAPI report_hang(void*) {
     return 0;
 }
 
+void mark_started() {
+    const char* path = std::getenv("QV_STARTED_FILE");
+    if (FILE* file = path != nullptr ? std::fopen(path, "wb") : nullptr) std::fclose(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    mark_started();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     SetUnhandledExceptionFilter(report_crash);
     CloseHandle(CreateThread(nullptr, 0, report_hang, nullptr, 0, nullptr));
