@@ -5,6 +5,7 @@
 
 #include "control.h"
 #include "kerberos.h"
+#include "link_end.h"
 #include "tls_link.h"
 
 namespace qv::test {
@@ -67,7 +68,10 @@ void Connection::answer_requests() {
         if (incoming.kind == Incoming::cancel) {
             channel_.acknowledge_cancel();
         } else if (const Items reply = answer(Request{incoming.items()}); !reply.bytes().empty()) {
+            const bool last = ends_link_behind(server_.settings, reply);
+            if (last) begin_last_reply(server_.settings, channel_.link());
             channel_.send(reply);
+            if (last) end_link(server_.settings, channel_.link());
             if (session_) end_process_if_asked();
         }
     }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "database.h"
+#include "link_end.h"
 #include "local.h"
 #include "network.h"
 #include "server.h"
@@ -30,6 +31,8 @@ constexpr const char* usage =
     "  -ecc FILE          likewise for ECC TLS\n"
     "  -record FILE       append the bytes that come in over TLS to this file\n"
     "  -kerberos NAME     take Kerberos logins as this principal, with the keys of the default keytab\n"
+    "  -end-after TEXT    end a link right behind each reply that holds this text, as -end-by says\n"
+    "  -end-by WAY        close (the default), reset once the client has all of the reply (TCP/IP only), or exit\n"
     "  -fail CODE         do not start, and report this code\n"
     "  -exit CODE         end at once with this exit code, and report nothing\n"
     "The command line is appended to the file that the variable QVENG_JOURNAL names.\n";
@@ -44,6 +47,13 @@ struct CommandLine {
     std::optional<std::string> notice;
     uint16_t result = start_result::started;
 };
+
+// An unknown way fails the command line.
+link_end link_end_or_failure(CommandLine& line, const std::string& name) {
+    const std::optional<link_end> way = link_end_named(name);
+    if (!way) line.result = start_result::bad_command_line;
+    return way.value_or(link_end::close);
+}
 
 bool read_switch(CommandLine& line, const std::string& name, const std::function<std::string()>& value) {
     Settings& settings = line.settings;
@@ -63,6 +73,8 @@ bool read_switch(CommandLine& line, const std::string& name, const std::function
         {"-ecc", [&] { settings.certificates[Terms::ecc_tls] = value(); }},
         {"-record", [&] { settings.tls_record = value(); }},
         {"-kerberos", [&] { settings.kerberos_principal = value(); }},
+        {"-end-after", [&] { settings.end_marker = value(); }},
+        {"-end-by", [&] { settings.end_by = link_end_or_failure(line, value()); }},
         {"-fail", [&] { line.result = number(); }},
         {"-exit", [&] { std::exit(number()); }},
     };
@@ -98,7 +110,9 @@ uint16_t start(Server& server, const std::vector<DatabaseFile>& databases) {
         settings.name = server.database_names().front();
         settings.default_server = true;
     }
-    if (!start_shared_memory(server) || !prepare_tls(server)) return start_result::refused;
+    if (!start_shared_memory(server) || !prepare_tls(server) || !prepare_link_ends(settings)) {
+        return start_result::refused;
+    }
     return !settings.port || start_network(server) ? start_result::started : start_result::link_failed;
 }
 

@@ -15,6 +15,10 @@
 
 namespace qv::test {
 
+// How a link ends that the server ends on purpose: over TCP/IP with a close or a reset, over shared memory with the
+// close of the mailbox; or the server's process ends.
+enum class link_end { close, reset, exit };
+
 struct Settings {
     std::string name;
     bool default_server = false;
@@ -27,6 +31,8 @@ struct Settings {
     std::map<uint16_t, std::string> certificates;   // by encryption type: a file with the chain and the private key
     std::optional<std::string> tls_record;          // a file to which the bytes that came over TLS links are added
     std::optional<std::string> kerberos_principal;  // the server's, for Kerberos logins
+    std::optional<std::string> end_marker;          // the link ends right behind a reply that holds this text
+    link_end end_by = link_end::close;
 };
 
 struct DatabaseFile {

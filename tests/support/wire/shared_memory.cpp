@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace qv::test {
@@ -156,27 +157,83 @@ void SharedMemoryLink::wake_client() const {
     SetEvent(client_event_.get());
 }
 
-bool SharedMemoryLink::post(uint32_t section, uint32_t offset) {
+void SharedMemoryLink::enter(uint32_t section, uint32_t offset, bool may_wake) {
     constexpr size_t ring = mailbox_field::to_client;
-    if (!wait_until([this] { return packets_in(ring) < ring_capacity - 1; })) return false;
-
     const uint32_t index = mailbox.at(ring + ring_field::write);
     const uint32_t entry[] = {section, offset, GetCurrentProcessId(), instance_number};
     std::memcpy(mailbox.data() + ring + ring_field::entries + index * ring_entry_size, entry, sizeof entry);
     mailbox.at(ring + ring_field::write) = (index + 1) % ring_capacity;
-    if (mailbox.at(ring + ring_field::read) == index) wake_client();
+    if (may_wake && mailbox.at(ring + ring_field::read) == index) wake_client();
+}
+
+bool SharedMemoryLink::post(uint32_t section, uint32_t offset) {
+    if (!wait_until([this] { return packets_in(mailbox_field::to_client) < ring_capacity - 1; })) return false;
+    enter(section, offset, true);
     return true;
 }
 
-bool SharedMemoryLink::send(const ByteString& packet) {
+std::optional<uint32_t> SharedMemoryLink::fill_buffer(const ByteString& packet) {
     for (uint32_t at = 0; at < buffer_count * buffer_size; at += buffer_size) {
         if (buffers_.at<uint8_t>(at + buffer_field::held).exchange(1) != 0) continue;
         buffers_.at<uint16_t>(at + buffer_field::length) = static_cast<uint16_t>(packet.size());
         std::ranges::copy(packet, buffers_.data() + at + buffer_field::packet);
-        return post(number_of(buffers_.handle()), at);
+        return at;
     }
+    return std::nullopt;
+}
+
+bool SharedMemoryLink::send(const ByteString& packet) {
+    {
+        const std::lock_guard guard{held_lock_};
+        if (holding_) {
+            held_.push_back(packet);
+            return true;
+        }
+    }
+    if (const std::optional<uint32_t> at = fill_buffer(packet)) return post(number_of(buffers_.handle()), *at);
     close();
     return false;
+}
+
+void SharedMemoryLink::hold_until_close() {
+    const std::lock_guard guard{held_lock_};
+    holding_ = true;
+}
+
+// The client tells of no buffer that it has copied, so this looks until it has copied them all.
+bool SharedMemoryLink::wait_until_all_taken() {
+    const auto all_taken = [this] {
+        if (packets_in(mailbox_field::to_client) != 0) return false;
+        for (uint32_t at = 0; at < buffer_count * buffer_size; at += buffer_size) {
+            if (buffers_.at<uint8_t>(at + buffer_field::held) != 0) return false;
+        }
+        return true;
+    };
+    while (!all_taken()) {
+        if (mailbox.at(mailbox_field::closed) != 0 || WaitForSingleObject(client_.get(), 0) == WAIT_OBJECT_0) {
+            return false;
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+// The client looks at its ring only when it is woken, so what is posted without a wake stays unseen until the close.
+void SharedMemoryLink::post_held() {
+    std::vector<ByteString> packets;
+    {
+        const std::lock_guard guard{held_lock_};
+        holding_ = false;
+        packets = std::exchange(held_, {});
+    }
+    const size_t together = std::min<size_t>(packets.size(), ring_capacity - 1);
+    for (size_t each = 0; each + together < packets.size(); ++each) {
+        if (!send(packets[each])) return;
+    }
+    if (together == 0 || !wait_until_all_taken()) return;
+    for (size_t each = packets.size() - together; each < packets.size(); ++each) {
+        enter(number_of(buffers_.handle()), fill_buffer(packets[each]).value(), false);
+    }
 }
 
 std::optional<ByteString> SharedMemoryLink::receive() {
@@ -201,6 +258,7 @@ std::optional<ByteString> SharedMemoryLink::receive() {
 }
 
 void SharedMemoryLink::close() {
+    post_held();
     if (mailbox.at(mailbox_field::closed).exchange(1) == 0) wake_client();
     SetEvent(event.get());
 }

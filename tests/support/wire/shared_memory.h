@@ -7,7 +7,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/wire/packet.h"
 
@@ -83,6 +85,11 @@ public:
     bool post(uint32_t section, uint32_t offset);
     void wake_client() const;
 
+    // From now on the packets that send() is given wait here until close() posts them, so that the client finds the
+    // last of them, as many as its ring takes, together with the end of the link: first the others as usual, then, once
+    // the client has taken those, the last ones without a wake, the close, and one wake for all.
+    void hold_until_close();
+
     // False when the link ends before the client has filled its ring.
     bool wait_for_full_ring();
 
@@ -94,6 +101,13 @@ public:
 private:
     bool wait_until(const std::function<bool()>& condition);
     [[nodiscard]] uint32_t packets_in(size_t ring) const;
+    // The offset of a buffer that now holds the packet; none when all are taken.
+    std::optional<uint32_t> fill_buffer(const ByteString& packet);
+    // The caller has seen to it that the ring has room.
+    void enter(uint32_t section, uint32_t offset, bool may_wake);
+    void post_held();
+    // False when the link ends first.
+    bool wait_until_all_taken();
 
     const Handle client_;
     const Handle client_event_;
@@ -105,6 +119,10 @@ private:
     std::condition_variable woken_;
     bool watched_ = false;
     bool client_ended_ = false;
+
+    std::mutex held_lock_;  // guards the two below
+    bool holding_ = false;
+    std::vector<ByteString> held_;
 };
 
 class SharedMemoryPort {

@@ -1,0 +1,100 @@
+// Replies over TLS from the test server, which ends the link right behind them with a close or a reset. All of the
+// reply is read; only the request after it meets the loss.
+#include <string>
+#include <tuple>
+
+#include <gmock/gmock.h>
+
+#include "end_to_end/link_end/server_replies.h"
+#include "support/environment.h"
+#include "support/test_server.h"
+
+namespace qv::test {
+namespace {
+
+using testing::HasSubstr;
+
+enum class link_end : uint8_t { close, reset };
+// How the TCP/IP connection learns that bytes have arrived.
+enum class reading : uint8_t { overlapped, window_messages };
+
+const ReplyCase reply_cases[] = {
+    {"LongValueOf1000000Bytes", nothing, long_value<1'000'000>},
+    {"LongValueOf256000Bytes", nothing, long_value<256'000>},
+    {"ArrayOf1000Rows", open_rows, fetch_array},
+    {"Refusal", nothing, execute_refused},
+};
+
+std::string peer_file(const std::string& name) {
+    return build_path("peers\\" + name);
+}
+
+// For the client and the server alike, who both find their providers there.
+struct TlsProviders {
+    TlsProviders() { use_standin("tls"); }
+};
+
+// Chosen before the library starts, which starts the network at once, so that a link option would come too late.
+// With the version-1 socket library TCP/IP waits for window messages.
+class SocketLibrary {
+public:
+    explicit SocketLibrary(reading way) {
+        if (way == reading::window_messages) dll_checked_state()->socket_library = version_1_.c_str();
+    }
+    SocketLibrary(const SocketLibrary&) = delete;
+    SocketLibrary& operator=(const SocketLibrary&) = delete;
+    ~SocketLibrary() { dll_checked_state()->socket_library = nullptr; }
+
+private:
+    const std::string version_1_ = build_path("standins\\sockets_v1\\sockets_v1.dll");
+};
+
+class LinkEndsBehindTheReplyOverTls : public testing::TestWithParam<std::tuple<ReplyCase, link_end, reading>> {
+protected:
+    [[nodiscard]] static const ReplyCase& reply_case() { return std::get<0>(GetParam()); }
+    [[nodiscard]] static link_end end() { return std::get<1>(GetParam()); }
+    [[nodiscard]] static reading way() { return std::get<2>(GetParam()); }
+
+    static std::string server_switches() {
+        return "-rsa \"" + peer_file("rsa.pem") + "\" -end-after " + marker + " -end-by " +
+               (end() == link_end::close ? "close" : "reset");
+    }
+
+    [[nodiscard]] std::string connection_string() const {
+        const std::string demands = "trusted_certificates=" + peer_file("ca.pem") + ";certificate_name=qvtest";
+        return server.connection_string() + ";ENC=tls(" + demands + ");LOG=connect.log";
+    }
+
+    const TlsProviders providers;
+    const SocketLibrary socket_library{way()};
+    TestServer server{server_switches()};
+    Client client;
+};
+
+TEST_P(LinkEndsBehindTheReplyOverTls, TheWholeReplyIsReadAndTheNextRequestMeetsTheLoss) {
+    ASSERT_EQ(client.connect(connection_string()), 0) << client.message();
+    const char* const version = way() == reading::overlapped ? "2.2" : "1.1";
+    ASSERT_THAT(read_file("connect.log"), HasSubstr("Using version " + std::string{version}));
+    reply_case().prepare(client);
+    {
+        const ReadersAwaitLinkEnd held;
+        reply_case().request(client);
+    }
+    client.execute("SELECT 1");
+    EXPECT_EQ(client.outcome(), loss_outcome);
+}
+
+std::string case_name(const testing::TestParamInfo<LinkEndsBehindTheReplyOverTls::ParamType>& info) {
+    const auto& [reply, end, way] = info.param;
+    return std::string{reply.name} + (end == link_end::close ? "Closed" : "Reset") +
+           (way == reading::overlapped ? "Overlapped" : "WindowMessages");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tls, LinkEndsBehindTheReplyOverTls,
+                         testing::Combine(testing::ValuesIn(reply_cases),
+                                          testing::Values(link_end::close, link_end::reset),
+                                          testing::Values(reading::overlapped, reading::window_messages)),
+                         case_name);
+
+}  // namespace
+}  // namespace qv::test
