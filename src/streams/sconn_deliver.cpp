@@ -117,7 +117,11 @@ c_strm_sconn::delivery c_strm_sconn::enqueue(PacketBuffer packet) {
     }
     if (!compression_) return delivery::compression_off;
     if (strm_pkt_type(packet->header()) != packet_type::data) return delivery::not_inflatable;
-    return compression_->decompress(std::move(packet), received_) ? delivery::queued : delivery::inflate_failed;
+    // Of a packet that cannot be inflated whole nothing is read, not even the items that came out before the failure.
+    PacketQueue inflated{pool_};
+    if (!compression_->decompress(std::move(packet), inflated)) return delivery::inflate_failed;
+    while (PacketBuffer piece = inflated.pop()) received_.append(std::move(piece));
+    return delivery::queued;
 }
 
 void c_strm_sconn::begin_arrivals() {

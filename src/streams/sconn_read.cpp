@@ -30,7 +30,8 @@ c_strm_sconn::taken c_strm_sconn::search_received(Wanted wanted, if_empty reader
             return taken::packet;
         }
     }
-    // The end of the link is noted under this lock after the last packet before it, so none can follow.
+    // The end of the link is noted under this lock behind the last packet before it. A transport that reported it
+    // hands over nothing more; after a drop a late packet may still come, but it is not waited for.
     if (is_closed()) return taken::link_ended;
     // Under the same lock as the search, or the packet that the reader waits for could slip in unannounced.
     reader_waits_ |= reader == if_empty::await;
@@ -60,8 +61,11 @@ bool c_strm_sconn::anything_to_read() const {
 void c_strm_sconn::hold_reader_for_tests() const {
     if constexpr (checked_build) {
         const uint64_t start = tick_clock_ms();
-        while (qv_checked_state.readers_await_link_end && !is_closed() &&
-               tick_clock_ms() - start < held_reader_limit_ms) {
+        while (qv_checked_state.readers_await_link_end && !is_closed()) {
+            if (tick_clock_ms() - start >= held_reader_limit_ms) {
+                ++qv_checked_state.reader_holds_given_up;
+                return;
+            }
             sleep_ms(1);
         }
     }

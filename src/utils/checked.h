@@ -32,6 +32,8 @@ struct CheckedState {
     // While set, a reader of a stream connection waits, for a few seconds at most, until the connection's link has
     // ended, before it reads or skips anything.
     std::atomic<bool> readers_await_link_end{false};
+    // How many such waits gave up before the link ended.
+    std::atomic<int64_t> reader_holds_given_up{0};
 
     // The packets that stream connections have been handed by their transports, so that a test's peer can tell when
     // all that it sent has reached the library.

@@ -248,6 +248,8 @@ TEST_F(Compression, DataThatCannotBeMadeIntoPacketsFailsTheConnection) {
         EXPECT_FALSE(link.deliver(packet));
         EXPECT_EQ(take_log().at(0) == line(msg::packet_inflate_failed), explained);
         EXPECT_EQ(StrmGetInd(connection), stream_indicator::error);
+        // Not even what came out of the packet before the failure is read.
+        EXPECT_EQ(try_receive(connection), closed);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include "end_to_end/link_end/held_readers.h"
 #include "end_to_end/statements/cursor_items.h"
 #include "support/leaks.h"
 
@@ -61,16 +62,6 @@ bool library_has_received(int64_t packets) {
     }
     return true;
 }
-
-// Within the scope every reader of a stream connection waits until its link has ended, so that the end is always
-// reported before any of the reply is read.
-class ReadersAwaitLinkEnd {
-public:
-    ReadersAwaitLinkEnd() { dll_checked_state()->readers_await_link_end = true; }
-    ReadersAwaitLinkEnd(const ReadersAwaitLinkEnd&) = delete;
-    ReadersAwaitLinkEnd& operator=(const ReadersAwaitLinkEnd&) = delete;
-    ~ReadersAwaitLinkEnd() { dll_checked_state()->readers_await_link_end = false; }
-};
 
 // What a direct chunk costs besides its bytes, so that each fits a packet.
 constexpr size_t direct_chunk_overhead = 8;

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include "end_to_end/link_end/held_readers.h"
 #include "end_to_end/statements/calls.h"
 #include "support/leaks.h"
 
@@ -16,16 +17,6 @@ inline const std::string marker = "link_ends_here";
 
 // What the library gives the request after a lost link.
 inline constexpr const char* loss_outcome = "-308 40W07";
-
-// Within the scope every reader of a stream connection waits until its link has ended, so that the end is always
-// reported before any of the reply is read.
-class ReadersAwaitLinkEnd {
-public:
-    ReadersAwaitLinkEnd() { dll_checked_state()->readers_await_link_end = true; }
-    ReadersAwaitLinkEnd(const ReadersAwaitLinkEnd&) = delete;
-    ReadersAwaitLinkEnd& operator=(const ReadersAwaitLinkEnd&) = delete;
-    ~ReadersAwaitLinkEnd() { dll_checked_state()->readers_await_link_end = false; }
-};
 
 // One request and its reply. `request` makes the request and checks what it brought; nothing else reads from the
 // connection meanwhile.

@@ -50,6 +50,23 @@ TEST_P(ClosedMailboxBehindTheReply, TheWholeReplyIsReadAndTheNextRequestMeetsThe
 INSTANTIATE_TEST_SUITE_P(SharedMemory, ClosedMailboxBehindTheReply, testing::ValuesIn(closed_mailbox_cases),
                          [](const testing::TestParamInfo<ReplyCase>& info) { return std::string{info.param.name}; });
 
+// Behind the reply the server posts a packet that lies outside its section. The client cannot take it, which ends
+// the link, but what came before it is read.
+class SpoiledRingBehindTheReply : public SharedMemoryServer {
+protected:
+    SpoiledRingBehindTheReply() : SharedMemoryServer{"spoil"} {}
+};
+
+TEST_P(SpoiledRingBehindTheReply, TheWholeReplyIsReadAndTheNextRequestMeetsTheLoss) {
+    ASSERT_NO_FATAL_FAILURE(connect_and_prepare());
+    GetParam().request(client);
+    client.execute("SELECT 1");
+    EXPECT_EQ(client.outcome(), loss_outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemory, SpoiledRingBehindTheReply, testing::ValuesIn(closed_mailbox_cases),
+                         [](const testing::TestParamInfo<ReplyCase>& info) { return std::string{info.param.name}; });
+
 // The server's process ends right behind the reply, which it posts as usual. The reader is held back until the library
 // has noticed, so the reply must fit the ring: the server waits for room that a held reader never makes. The library
 // tells the request after it that the server has gone.

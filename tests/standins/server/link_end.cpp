@@ -45,11 +45,18 @@ void reset(Link& link) {
     }
 }
 
+// Over shared memory a packet that the client cannot take follows the reply; elsewhere the link is closed.
+void spoil(Link& link) {
+    auto* const shared_memory = dynamic_cast<SharedMemoryLink*>(&link);
+    if (shared_memory == nullptr) return link.close();
+    shared_memory->spoil();
+}
+
 }  // namespace
 
 std::optional<link_end> link_end_named(const std::string& name) {
     static const std::map<std::string, link_end> ways{
-        {"close", link_end::close}, {"reset", link_end::reset}, {"exit", link_end::exit}};
+        {"close", link_end::close}, {"reset", link_end::reset}, {"exit", link_end::exit}, {"spoil", link_end::spoil}};
     const auto way = ways.find(name);
     return way != ways.end() ? std::optional{way->second} : std::nullopt;
 }
@@ -75,6 +82,7 @@ void end_link(const Settings& settings, Link& link) {
         case link_end::close: return link.close();
         case link_end::reset: return reset(link);
         case link_end::exit: std::_Exit(EXIT_SUCCESS);
+        case link_end::spoil: return spoil(link);
     }
 }
 

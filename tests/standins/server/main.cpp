@@ -32,7 +32,8 @@ constexpr const char* usage =
     "  -record FILE       append the bytes that come in over TLS to this file\n"
     "  -kerberos NAME     take Kerberos logins as this principal, with the keys of the default keytab\n"
     "  -end-after TEXT    end a link right behind each reply that holds this text, as -end-by says\n"
-    "  -end-by WAY        close (the default), reset once the client has all of the reply (TCP/IP only), or exit\n"
+    "  -end-by WAY        close (the default), reset once the client has all of the reply (TCP/IP only), exit,\n"
+    "                     or spoil: follow it with a packet that the client cannot take (shared memory only)\n"
     "  -fail CODE         do not start, and report this code\n"
     "  -exit CODE         end at once with this exit code, and report nothing\n"
     "The command line is appended to the file that the variable QVENG_JOURNAL names.\n";

@@ -17,7 +17,7 @@ namespace qv::test {
 
 // How a link ends that the server ends on purpose: over TCP/IP with a close or a reset, over shared memory with the
 // close of the mailbox; or the server's process ends.
-enum class link_end { close, reset, exit };
+enum class link_end { close, reset, exit, spoil };
 
 struct Settings {
     std::string name;

@@ -219,14 +219,14 @@ bool SharedMemoryLink::wait_until_all_taken() {
 }
 
 // The client looks at its ring only when it is woken, so what is posted without a wake stays unseen until the close.
-void SharedMemoryLink::post_held() {
+void SharedMemoryLink::post_held(size_t kept_free) {
     std::vector<ByteString> packets;
     {
         const std::lock_guard guard{held_lock_};
         holding_ = false;
         packets = std::exchange(held_, {});
     }
-    const size_t together = std::min<size_t>(packets.size(), ring_capacity - 1);
+    const size_t together = std::min<size_t>(packets.size(), ring_capacity - 1 - kept_free);
     for (size_t each = 0; each + together < packets.size(); ++each) {
         if (!send(packets[each])) return;
     }
@@ -255,6 +255,13 @@ std::optional<ByteString> SharedMemoryLink::receive() {
     mailbox.at(ring + ring_field::read) = (index + 1) % ring_capacity;
     if ((mailbox.at(ring + ring_field::write) + 1) % ring_capacity == index) wake_client();
     return packet;
+}
+
+void SharedMemoryLink::spoil() {
+    constexpr uint32_t outside = UINT32_MAX;
+    post_held(1);
+    enter(number_of(buffers_.handle()), outside, false);
+    wake_client();
 }
 
 void SharedMemoryLink::close() {

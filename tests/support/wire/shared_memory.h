@@ -90,6 +90,10 @@ public:
     // the client has taken those, the last ones without a wake, the close, and one wake for all.
     void hold_until_close();
 
+    // As close() does, posts what was held, but then a reference outside the section in place of the close, and wakes
+    // the client once: it finds the reply together with a packet that it cannot take. The mailbox stays open.
+    void spoil();
+
     // False when the link ends before the client has filled its ring.
     bool wait_for_full_ring();
 
@@ -105,7 +109,8 @@ private:
     std::optional<uint32_t> fill_buffer(const ByteString& packet);
     // The caller has seen to it that the ring has room.
     void enter(uint32_t section, uint32_t offset, bool may_wake);
-    void post_held();
+    // Keeps so many entries of the ring free behind the held packets.
+    void post_held(size_t kept_free = 0);
     // False when the link ends first.
     bool wait_until_all_taken();
 

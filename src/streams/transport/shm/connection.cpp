@@ -71,8 +71,9 @@ bool c_strm_shm_conn::deliver_next() {
 
     PacketBuffer packet = pool().get_buffer(buffer_storage::shared);
     if (!packet || !packet->attach_remote(entry.buffer, *server_.process)) {
+        // The packets before this one stay readable, as behind any other end of the link.
         strm_debug_message(logger_, trace().get(), msg::shared_memory_failed, "reference_rem_data");
-        owner->close(close_mode::abort);
+        report_loss();
         return false;
     }
     if (!owner->on_packet(std::move(packet))) clear_owner();
