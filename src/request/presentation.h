@@ -93,6 +93,11 @@ enum class reply_state : uint8_t { no, yes, closed };
 // Whether a whole reply can be read without waiting.
 [[nodiscard]] reply_state SQLPresReplyPending(c_strm_sconn& stream);
 
+// Whether the link has ended: nothing more can be sent, while what arrived before the end is still read.
+[[nodiscard]] inline bool SQLPresLinkEnded(const c_strm_sconn& stream) {
+    return stream.is_closed();
+}
+
 enum class resync : bool {
     // A reply that is no longer wanted and has not been read to its end, or not even begun.
     abandon_pending,

@@ -30,6 +30,14 @@ int32_t cache_reach(const a_cursor_state& cursor) {
     return cache_base(cursor) - 1 + cached_row_count(cursor);
 }
 
+// Takes the outstanding prefetch reply into the cache, from which the move may then be served. Beginning a request
+// also puts the positions that the server has yet to learn, which a link that has ended no longer takes; the rows that
+// arrived before the end must not be lost for them, so then only the reply is read.
+worker_result take_prefetch_reply(c_client_connection& connection, a_request_status& status) {
+    if (!SQLPresLinkEnded(connection.stream())) return i_cs_BeginRequest(connection, status);
+    return i_cs_FinishPrefetch(connection, status, outstanding_prefetch::complete);
+}
+
 worker_result run_off_the_end(a_request_status& status, a_fetch_request& request) {
     a_cursor_state& cursor = request.cursor;
     const int32_t end = cache_reach(cursor) + 1;
@@ -113,7 +121,7 @@ worker_result i_cs_FetchMultiRow(c_client_connection& connection, a_request_stat
     worker_result result = attach_slots(status, request);
     const bool cache_bypassed = request.rows > 1 || bypasses_cache(connection, request);
     if (result == worker_result::ok && !cache_bypassed && connection.prefetch_owner == &cursor)
-        result = i_cs_BeginRequest(connection, status);
+        result = take_prefetch_reply(connection, status);
     if (result != worker_result::ok) return result;
 
     if (stays_past_the_end(request)) {

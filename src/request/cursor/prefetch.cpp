@@ -33,6 +33,9 @@ bool prefetch_possible(const c_client_connection& connection, const a_fetch_requ
     if (!connection.flags.has(connection_flag::multi_row_fetch) || !cursor.flags.has(prefetch_allowed)) return false;
     if (cursor.cached_column_count == 0 || cursor.flags.has_any({end_seen, prefetch_hit_end})) return false;
     if (request.offset < 0 || request.refuses_prefetch()) return false;
+    // A prefetch only saves a round trip. Where it cannot be sent its failure would fail the fetch that the rows at
+    // hand serve, and lose them; the request that needs the server meets the end of the link instead.
+    if (SQLPresLinkEnded(connection.stream())) return false;
 
     // A first fetch that leaves columns out is probably followed by get data, which would throw the rows away.
     const bool expects_get_data = cursor.cached_column_count != cursor.slot_count &&
