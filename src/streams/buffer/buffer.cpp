@@ -21,12 +21,18 @@ std::unique_ptr<c_strm_buffer> c_strm_buffer::create(c_strm_buffer_segments& seg
     const size_t space = (packet_size + prefix_size + storage_alignment - 1) / storage_alignment * storage_alignment;
     const std::optional<c_strm_buffer_ref> reference = segments.allocate(space, storage);
     if (!reference) return nullptr;
-    return std::unique_ptr<c_strm_buffer>{new (std::nothrow) c_strm_buffer{*reference, packet_size}};
+    std::unique_ptr<c_strm_buffer> buffer{new (std::nothrow) c_strm_buffer{segments, *reference, packet_size}};
+    if (!buffer) segments.release(*reference);
+    return buffer;
 }
 
-c_strm_buffer::c_strm_buffer(c_strm_buffer_ref reference, uint16_t packet_size)
-    : reference_{reference}, storage_{reference.address()}, packet_size_{packet_size} {
+c_strm_buffer::c_strm_buffer(c_strm_buffer_segments& segments, c_strm_buffer_ref reference, uint16_t packet_size)
+    : segments_{segments}, reference_{reference}, storage_{reference.address()}, packet_size_{packet_size} {
     std::memset(storage_, 0, prefix_size);
+}
+
+c_strm_buffer::~c_strm_buffer() {
+    segments_.release(reference_);
 }
 
 a_strm_buffer_wire_ref c_strm_buffer::hand_to(PeerProcess& peer) {

@@ -26,6 +26,9 @@ public:
     [[nodiscard]] static std::unique_ptr<c_strm_buffer> create(c_strm_buffer_segments& segments, uint16_t packet_size,
                                                                buffer_storage storage);
 
+    // Gives its storage back to the segments, which must outlive it.
+    ~c_strm_buffer();
+
     // The size of packet that it was made for.
     [[nodiscard]] uint16_t packet_size() const { return packet_size_; }
     [[nodiscard]] size_t capacity() const { return packet_size_ + prefix_size; }
@@ -80,8 +83,9 @@ private:
     static constexpr size_t header_offset_at = 2;
     static constexpr size_t peer_byte_at = 4;
 
-    c_strm_buffer(c_strm_buffer_ref reference, uint16_t packet_size);
+    c_strm_buffer(c_strm_buffer_segments& segments, c_strm_buffer_ref reference, uint16_t packet_size);
 
+    c_strm_buffer_segments& segments_;
     c_strm_buffer_ref reference_;
     uint8_t* storage_;
     Ref<PeerProcess> peer_;  // to whom it was last handed

@@ -1,7 +1,5 @@
 #include "streams/buffer/pool.h"
 
-#include <limits>
-
 #include "streams/host.h"
 #include "utils/message_ids.h"
 
@@ -10,6 +8,11 @@ namespace {
 
 constexpr size_t buffers_per_growth = 10;
 constexpr int growth_attempts = 5;
+
+// A root pool keeps at most this many free heap buffers and deletes the others, so that the peak of a burst of traffic
+// is not held for good. A segment goes only with the last of its buffers, and the kept ones may each lie in another
+// segment, so it is their number that bounds what stays: 64 segments, at most a megabyte.
+constexpr size_t heap_buffers_kept = 64;
 
 }  // namespace
 
@@ -25,7 +28,7 @@ PacketBuffer PacketSource::get() const {
 
 c_strm_buffer_pool::c_strm_buffer_pool(c_strm_buffer_pools& set, uint16_t packet_size)
     : set_{set},
-      limit_{std::numeric_limits<size_t>::max()},
+      limit_{heap_buffers_kept},
       parent_{nullptr},
       packet_size_{packet_size != 0 ? packet_size : default_packet_size} {}
 
@@ -89,11 +92,14 @@ void c_strm_buffer_pool::free_buffer(c_strm_buffer& buffer) {
     if (buffer.packet_size() != packet_size_) {
         guard.release();
         set_.release_buffer(buffer);
-    } else if (list.count >= limit_) {
-        root().free_buffer(buffer);
-    } else {
+    } else if (list.count < limit_ || (parent_ == nullptr && buffer.storage() == buffer_storage::shared)) {
         list.buffers.append(buffer);
         ++list.count;
+    } else if (parent_ != nullptr) {
+        root().free_buffer(buffer);
+    } else {
+        guard.release();
+        delete &buffer;
     }
 }
 

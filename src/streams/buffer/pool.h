@@ -24,7 +24,8 @@ class c_strm_buffer_pool : public ListNode {
 public:
     using peer_table_factory = std::unique_ptr<PeerProcessTable> (*)();
 
-    // A root pool, which makes its buffers. Size 0 stands for the default.
+    // A root pool, which makes its buffers and keeps the free ones: those in shared storage all, those on the heap up
+    // to a bound. Size 0 stands for the default.
     c_strm_buffer_pool(c_strm_buffer_pools& set, uint16_t packet_size);
 
     // A child pool, which keeps up to `limit` free buffers of each kind and leaves the rest to its parent.

@@ -33,6 +33,7 @@ std::unique_ptr<c_strm_buffer_segment> c_strm_buffer_segment::create(size_t requ
 
 std::optional<uint16_t> c_strm_buffer_segment::take(size_t count) {
     if (count > size() - used_) return std::nullopt;
+    ++users_;
     return std::exchange(used_, static_cast<uint16_t>(used_ + count));
 }
 
@@ -51,6 +52,18 @@ std::optional<c_strm_buffer_ref> c_strm_buffer_segments::allocate(size_t count, 
     const Locked guard{lock_};
     segments_.append(*segment.release());
     return take_from_newest(count, storage);
+}
+
+void c_strm_buffer_segments::release(c_strm_buffer_ref reference) {
+    if (reference.segment == nullptr) return;
+    std::unique_ptr<c_strm_buffer_segment> emptied;
+    {
+        const Locked guard{lock_};
+        if (reference.segment->release_piece() && reference.segment->storage() == buffer_storage::heap) {
+            reference.segment->unlink();
+            emptied.reset(reference.segment);
+        }
+    }
 }
 
 std::optional<c_strm_buffer_ref> c_strm_buffer_segments::take_from_newest(size_t count, buffer_storage storage) {

@@ -29,12 +29,16 @@ public:
     // The offset of the next `count` bytes, when that many are left.
     [[nodiscard]] std::optional<uint16_t> take(size_t count);
 
+    // A piece that take() gave out is no longer used; true when none is left.
+    [[nodiscard]] bool release_piece() { return --users_ == 0; }
+
 private:
     MemPtr<uint8_t[]> heap_;
     UniqueHandle section_;
     SectionView view_;
     uint16_t size_ = 0;
     uint16_t used_ = 0;
+    size_t users_ = 0;  // the pieces that take() gave out and that are still used; under the set's lock
 };
 
 // How a shared-memory peer finds a buffer of the sending process.
@@ -46,7 +50,7 @@ static_assert(sizeof(a_strm_buffer_wire_ref) == 8);
 
 // Where a buffer's storage lies.
 struct c_strm_buffer_ref {
-    const c_strm_buffer_segment* segment = nullptr;
+    c_strm_buffer_segment* segment = nullptr;
     uint16_t offset = 0;
 
     // Null and zeros for a reference into no segment.
@@ -54,11 +58,16 @@ struct c_strm_buffer_ref {
     [[nodiscard]] a_strm_buffer_wire_ref get_wire_ref() const;
 };
 
-// Space is given out from the front of the newest segment, and comes back only when the whole set is destroyed.
+// Space is given out from the front of the newest segment. A heap segment goes as soon as all the space that it gave
+// out has come back; a shared one stays until the whole set is destroyed, because a peer may keep a section that it
+// once read mapped under its handle, and a new section could get that handle again.
 class c_strm_buffer_segments {
 public:
-    // Any thread may call. A request for nothing succeeds, with a reference into no segment.
+    // Any thread may call these. A request for nothing succeeds, with a reference into no segment.
     [[nodiscard]] std::optional<c_strm_buffer_ref> allocate(size_t count, buffer_storage storage);
+
+    // The space that allocate() gave is no longer used.
+    void release(c_strm_buffer_ref reference);
 
 private:
     [[nodiscard]] std::optional<c_strm_buffer_ref> take_from_newest(size_t count, buffer_storage storage);
