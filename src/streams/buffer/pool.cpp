@@ -9,10 +9,14 @@ namespace {
 constexpr size_t buffers_per_growth = 10;
 constexpr int growth_attempts = 5;
 
-// A root pool keeps at most this many free heap buffers and deletes the others, so that the peak of a burst of traffic
-// is not held for good. A segment goes only with the last of its buffers, and the kept ones may each lie in another
-// segment, so it is their number that bounds what stays: 64 segments, at most a megabyte.
-constexpr size_t heap_buffers_kept = 64;
+// A root pool keeps free heap buffers for this much packet room and deletes the others, so that the peak of a burst
+// of traffic is not held for good, while a connection that reads a long reply again and again (a megabyte is a usual
+// piece of a long value) finds its buffers ready rather than making and deleting hundreds of them for each reply.
+constexpr size_t kept_heap_room = 1024 * 1024;
+
+uint16_t size_or_default(uint16_t packet_size) {
+    return packet_size != 0 ? packet_size : default_packet_size;
+}
 
 }  // namespace
 
@@ -28,9 +32,9 @@ PacketBuffer PacketSource::get() const {
 
 c_strm_buffer_pool::c_strm_buffer_pool(c_strm_buffer_pools& set, uint16_t packet_size)
     : set_{set},
-      limit_{heap_buffers_kept},
+      limit_{kept_heap_room / size_or_default(packet_size)},
       parent_{nullptr},
-      packet_size_{packet_size != 0 ? packet_size : default_packet_size} {}
+      packet_size_{size_or_default(packet_size)} {}
 
 c_strm_buffer_pool::c_strm_buffer_pool(c_strm_buffer_pool& parent, size_t limit)
     : set_{parent.set_}, limit_{limit}, parent_{&parent}, packet_size_{parent.packet_size()} {}

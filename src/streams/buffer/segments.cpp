@@ -15,9 +15,12 @@ size_t segment_size_for(size_t request) {
 
 }  // namespace
 
+// A shared segment holds many buffers, so that a peer maps few sections. A heap segment holds one: a heap segment can
+// go only with the last of its buffers, and buffers of one segment are spread over connections and freed at different
+// times, so a segment of many would keep its memory long after most of its buffers had gone.
 std::unique_ptr<c_strm_buffer_segment> c_strm_buffer_segment::create(size_t request, buffer_storage storage) {
-    const size_t size = segment_size_for(request);
-    if (size > std::numeric_limits<uint16_t>::max()) return nullptr;
+    if (segment_size_for(request) > std::numeric_limits<uint16_t>::max()) return nullptr;
+    const size_t size = storage == buffer_storage::heap ? request : segment_size_for(request);
     auto segment = try_new<c_strm_buffer_segment>();
     if (!segment) return nullptr;
 
@@ -50,7 +53,7 @@ std::optional<c_strm_buffer_ref> c_strm_buffer_segments::allocate(size_t count, 
     auto segment = c_strm_buffer_segment::create(count, storage);
     if (!segment) return std::nullopt;
     const Locked guard{lock_};
-    segments_.append(*segment.release());
+    segments(storage).append(*segment.release());
     return take_from_newest(count, storage);
 }
 
@@ -68,8 +71,8 @@ void c_strm_buffer_segments::release(c_strm_buffer_ref reference) {
 
 std::optional<c_strm_buffer_ref> c_strm_buffer_segments::take_from_newest(size_t count, buffer_storage storage) {
     const Locked guard{lock_};
-    c_strm_buffer_segment* newest = segments_.last();
-    if (newest == nullptr || newest->storage() != storage) return std::nullopt;
+    c_strm_buffer_segment* newest = segments(storage).last();
+    if (newest == nullptr) return std::nullopt;
     const std::optional<uint16_t> offset = newest->take(count);
     if (!offset) return std::nullopt;
     return c_strm_buffer_ref{.segment = newest, .offset = *offset};

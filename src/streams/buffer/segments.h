@@ -1,12 +1,15 @@
-// The storage of packet buffers is carved out of large segments, on the heap or in sections that a peer can map.
+// The storage of packet buffers: on the heap, a segment for each buffer; in sections that a peer can map, large
+// segments that each hold several.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "streams/utils/shared_section.h"
+#include "utils/flags.h"
 #include "utils/list.h"
 #include "utils/memory.h"
 #include "utils/os/handle.h"
@@ -58,9 +61,9 @@ struct c_strm_buffer_ref {
     [[nodiscard]] a_strm_buffer_wire_ref get_wire_ref() const;
 };
 
-// Space is given out from the front of the newest segment. A heap segment goes as soon as all the space that it gave
-// out has come back; a shared one stays until the whole set is destroyed, because a peer may keep a section that it
-// once read mapped under its handle, and a new section could get that handle again.
+// Space is given out from the front of the newest segment of its kind. A heap segment goes as soon as all the space
+// that it gave out has come back; a shared one stays until the whole set is destroyed, because a peer may keep a
+// section that it once read mapped under its handle, and a new section could get that handle again.
 class c_strm_buffer_segments {
 public:
     // Any thread may call these. A request for nothing succeeds, with a reference into no segment.
@@ -71,9 +74,12 @@ public:
 
 private:
     [[nodiscard]] std::optional<c_strm_buffer_ref> take_from_newest(size_t count, buffer_storage storage);
+    [[nodiscard]] OwningNodeList<c_strm_buffer_segment>& segments(buffer_storage storage) {
+        return segments_[to_underlying(storage)];
+    }
 
     CriticalSection lock_;
-    OwningNodeList<c_strm_buffer_segment> segments_;
+    std::array<OwningNodeList<c_strm_buffer_segment>, 2> segments_;  // of each kind, in the order made
 };
 
 }  // namespace qv

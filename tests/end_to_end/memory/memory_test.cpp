@@ -7,8 +7,8 @@
 namespace qv::test {
 namespace {
 
-// What the streams client may keep between connections: the free buffers of its pool, in at most a megabyte of
-// segments, and its port.
+// What the streams client may keep between connections: the free buffers of its pool, for a megabyte of packets, and
+// its port.
 constexpr int64_t kept_between_connections = 2 * 1024 * 1024;
 
 TEST(MemoryUnderLoad, StaysLevelFromCycleToCycleAndAllGoesWithTheLastFini) {

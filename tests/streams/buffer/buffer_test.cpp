@@ -1,7 +1,9 @@
 #include <windows.h>
 
+#include <memory>
 #include <numeric>
 #include <thread>
+#include <vector>
 
 #include "streams/streams_fixture.h"
 #include "support/leaks.h"
@@ -36,18 +38,26 @@ std::vector<PacketBuffer> take(c_strm_buffer_pool& pool, size_t count, buffer_st
 
 TEST(Segments, ServeFromTheNewestSegmentOfTheRightKind) {
     c_strm_buffer_segments segments;
-    const auto first = c_strm_buffer::create(segments, 1460, heap);
+    const auto first = c_strm_buffer::create(segments, 1460, shared);
     EXPECT_EQ(first->room().size(), 1460);
+    std::vector<std::unique_ptr<c_strm_buffer>> more;
     for (uint16_t index = 1; index < 8; ++index) {
-        const c_strm_buffer_ref next = c_strm_buffer::create(segments, 1460, heap)->reference();
-        EXPECT_EQ(next.segment, first->reference().segment);
-        EXPECT_EQ(next.offset, index * 1472);
+        more.push_back(c_strm_buffer::create(segments, 1460, shared));
+        EXPECT_EQ(more.back()->reference().segment, first->reference().segment);
+        EXPECT_EQ(more.back()->reference().offset, index * 1472);
     }
-    EXPECT_EQ(segments.allocate(1472, heap)->offset, 0);
-    EXPECT_EQ(segments.allocate(8, shared)->offset, 0);
+    EXPECT_EQ(segments.allocate(1472, shared)->offset, 0);
     EXPECT_EQ(segments.allocate(8, heap)->offset, 0);
+    EXPECT_EQ(segments.allocate(8, shared)->offset, 1472);
 
-    EXPECT_EQ(segments.allocate(12288, heap)->segment->size(), 13312);
+    // Each buffer on the heap has a segment of its own, so that its memory goes with it.
+    const auto on_heap = c_strm_buffer::create(segments, 1460, heap);
+    const auto next_on_heap = c_strm_buffer::create(segments, 1460, heap);
+    EXPECT_NE(on_heap->reference().segment, next_on_heap->reference().segment);
+    EXPECT_EQ(on_heap->reference().segment->size(), 1472);
+    EXPECT_EQ(next_on_heap->reference().offset, 0);
+
+    EXPECT_EQ(segments.allocate(12288, shared)->segment->size(), 13312);
     EXPECT_EQ(segments.allocate(16008, shared)->segment->size(), 16384);
     EXPECT_FALSE(segments.allocate(64512, heap));
     EXPECT_FALSE(c_strm_buffer::create(segments, 65535, heap));

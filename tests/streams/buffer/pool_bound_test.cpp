@@ -46,7 +46,7 @@ TEST(PoolsAfterABurst, GiveTheHeapBackAllButABoundedPart) {
             lend_and_take_back(children, room);
             const int64_t held = qv_checked_state.live_bytes - before;
             EXPECT_GT(held, 0) << burst.packet_size << " " << burst.connections << " " << room;
-            EXPECT_LT(held, 2 * megabyte) << burst.packet_size << " " << burst.connections << " " << room;
+            EXPECT_LT(held, 3 * megabyte / 2) << burst.packet_size << " " << burst.connections << " " << room;
         }
     }
 }
