@@ -80,11 +80,12 @@ void c_strm_sconn::settle_reason() {
 void c_strm_sconn::close(close_mode mode) {
     {
         const Locked guard{state_lock_};
+        // The library's own end cuts the reading short also behind an earlier close.
+        if (mode == close_mode::abort) reading_cut_ = true;
         if (std::exchange(close_called_, true)) return;
-        if (mode == close_mode::abort) {
+        if (mode != close_mode::quiet) {
             settle_reason();
             set_state(sconn_state::closed);
-            reading_cut_ = true;
         }
     }
     trace_.write(trace_record::close);
@@ -122,8 +123,10 @@ void c_strm_sconn::accept_error(uint32_t code) {
     log_loss(code);
 
     Locked guard{state_lock_};
+    // A drop has told its news already, and the hook of a dropped connection is to run only once.
+    const bool dropped = reason_ == close_reason::dropped;
     settle_reason();
-    const bool notify = state_ < sconn_state::error && !manager_.shutting_down();
+    const bool notify = state_ < sconn_state::error && !dropped && !manager_.shutting_down();
     const auto news = reason_ == close_reason::failed ? stream_indicator::error : stream_indicator::closed;
     set_state(sconn_state::error);
     guard.release();

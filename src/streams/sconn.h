@@ -140,7 +140,7 @@ public:
     // Enters `aborting`: the end of the link is no longer reported as a drop.
     void begin_abort();
 
-    // Only the first call closes the transport. An abort also cuts the reading short.
+    // Only the first call closes the transport. An abort also cuts the reading short, even behind an earlier close.
     void close(close_mode mode) override;
 
     // Gives up on a peer that no longer answers. What it sent before stays readable.

@@ -39,8 +39,9 @@ struct TransportAddress {
 };
 
 enum class close_mode : uint8_t {
-    abort,  // the connection is unusable at once
-    quiet,  // it stays readable until the transport reports the end of the link
+    abort,   // the connection is unusable at once
+    quiet,   // it stays readable until the transport reports the end of the link
+    broken,  // from a transport that can use its link no more: nothing is sent, but what arrived before is still read
 };
 
 // The stream connection, as its transport sees it. Any thread may call.

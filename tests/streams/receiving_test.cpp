@@ -171,6 +171,17 @@ TEST_F(LinkLoss, AfterTheLoginIsADropThatIsExplainedOnce) {
     }
 }
 
+// The transport may report the end of the link after the library has dropped the connection for its peer's silence.
+TEST_F(LinkLoss, ADropIsToldOnceEvenWhenTheTransportReportsTheEndAfterIt) {
+    auto [connection, link] = streams.connect();
+    connection.set_state(sconn_state::closing);
+    take_log();
+    connection.drop();
+    link.fail(0);
+    EXPECT_THAT(link.take_indicators(), ElementsAre(stream_indicator::closed));
+    EXPECT_THAT(take_log(), IsEmpty());
+}
+
 TEST_F(LinkLoss, AfterTheDisconnectRequestIsNoDrop) {
     auto [connection, link] = streams.connect();
     connection.set_state(sconn_state::closing);
@@ -217,6 +228,27 @@ TEST_F(LinkLoss, WhatArrivedBeforeTheEndIsReadFirst) {
         EXPECT_FALSE(StrmCheckPeerAlive(connection));
         EXPECT_THAT(link.take_indicators(), IsEmpty());
     }
+}
+
+// As a transport without a thread of its own does when it finds a packet that it cannot take: its reader is the
+// caller, and meets the end once it has read what came before.
+TEST_F(LinkLoss, ATransportThatGivesUpLeavesWhatArrivedReadable) {
+    auto [connection, link] = streams.connect();
+    connection.set_state(sconn_state::closing);
+    link.deliver(data_packet(hex("0101 0102"), ends));
+    take_log();
+    link.take_indicators();
+    connection.close(close_mode::broken);
+    EXPECT_EQ(StrmGetInd(connection), stream_indicator::closed);
+    EXPECT_EQ(read_tags(connection), hex("0102"));
+    EXPECT_EQ(try_receive(connection), closed);
+    EXPECT_THAT(take_log(), IsEmpty());
+    EXPECT_THAT(link.take_indicators(), IsEmpty());
+
+    // The library's own end still cuts the reading short.
+    link.deliver(data_packet(hex("0103"), ends));
+    connection.close(close_mode::abort);
+    EXPECT_EQ(try_receive(connection), closed);
 }
 
 TEST_F(LinkLoss, ASkipMeetsTheEndOnlyBehindWhatArrived) {

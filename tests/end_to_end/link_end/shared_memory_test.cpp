@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(SharedMemory, ClosedMailboxBehindTheReply, testing::Val
                          [](const testing::TestParamInfo<ReplyCase>& info) { return std::string{info.param.name}; });
 
 // Behind the reply the server posts a packet that lies outside its section. The client cannot take it, which ends
-// the link, but what came before it is read.
+// the link as a communication error, but what came before it is read.
 class SpoiledRingBehindTheReply : public SharedMemoryServer {
 protected:
     SpoiledRingBehindTheReply() : SharedMemoryServer{"spoil"} {}
@@ -61,7 +61,7 @@ TEST_P(SpoiledRingBehindTheReply, TheWholeReplyIsReadAndTheNextRequestMeetsTheLo
     ASSERT_NO_FATAL_FAILURE(connect_and_prepare());
     GetParam().request(client);
     client.execute("SELECT 1");
-    EXPECT_EQ(client.outcome(), loss_outcome);
+    EXPECT_EQ(client.outcome(), "-85 08W12");
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemory, SpoiledRingBehindTheReply, testing::ValuesIn(closed_mailbox_cases),

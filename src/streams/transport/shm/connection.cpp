@@ -73,7 +73,8 @@ bool c_strm_shm_conn::deliver_next() {
     if (!packet || !packet->attach_remote(entry.buffer, *server_.process)) {
         // The packets before this one stay readable, as behind any other end of the link.
         strm_debug_message(logger_, trace().get(), msg::shared_memory_failed, "reference_rem_data");
-        report_loss();
+        owner->close(close_mode::broken);
+        clear_owner();
         return false;
     }
     if (!owner->on_packet(std::move(packet))) clear_owner();
