@@ -76,6 +76,10 @@ void TestServer::kill() {
     WaitForSingleObject(process_, INFINITE);
 }
 
+bool TestServer::running() const {
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
 std::string TestServer::login() const {
     return "UID=dba;PWD=test-password;IgnoreCache=YES;ENG=" + name_;
 }

@@ -18,6 +18,9 @@ public:
     // Ends the process at once, in whatever it is doing.
     void kill();
 
+    // False once its process has ended.
+    [[nodiscard]] bool running() const;
+
     [[nodiscard]] const std::string& name() const { return name_; }
     [[nodiscard]] uint16_t port() const { return port_; }
 

@@ -82,6 +82,7 @@ TEST_P(LinkEndsBehindTheReplyOverTls, TheWholeReplyIsReadAndTheNextRequestMeetsT
     }
     client.execute("SELECT 1");
     EXPECT_EQ(client.outcome(), loss_outcome);
+    EXPECT_TRUE(server.running()) << "The server could not end the link as it was to";
 }
 
 std::string case_name(const testing::TestParamInfo<LinkEndsBehindTheReplyOverTls::ParamType>& info) {

@@ -36,12 +36,15 @@ bool await_acknowledgement(socket_handle socket) {
     return true;
 }
 
-// The socket stays with its link, whose receive ends, so that the connection goes its usual way.
+// The socket stays with its link, whose receive ends, so that the connection goes its usual way. A server that cannot
+// reset the link ends at once, which its test sees, rather than end the link in another way that the test would take
+// for a reset.
 void reset(Link& link) {
     auto* const socket = dynamic_cast<SocketLink*>(&link);
     if (socket == nullptr || !await_acknowledgement(socket->socket()) || tcp_bridge->reset(socket->socket()) != 0) {
-        std::fprintf(stderr, "The link could not be reset, and is closed\n");
-        link.close();
+        std::fprintf(stderr, "The link could not be reset\n");
+        std::fflush(stderr);
+        ExitProcess(EXIT_FAILURE);
     }
 }
 
