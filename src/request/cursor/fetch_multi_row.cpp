@@ -1,9 +1,11 @@
 // The fetch without host variables: it moves the cursor, and keeps the row it arrives at when get data is in use.
+#include "request/client_state.h"
 #include "request/cursor/cached_rows.h"
 #include "request/cursor/column_slots.h"
 #include "request/cursor/fetch_steps.h"
 #include "request/cursor/prefetch.h"
 #include "request/cursor/reply_rows.h"
+#include "request/failure.h"
 #include "request/frame.h"
 
 namespace qv {
@@ -35,6 +37,7 @@ int32_t cache_reach(const a_cursor_state& cursor) {
 // arrived before the end must not be lost for them, so then only the reply is read.
 worker_result take_prefetch_reply(c_client_connection& connection, a_request_status& status) {
     if (!SQLPresLinkEnded(connection.stream())) return i_cs_BeginRequest(connection, status);
+    if (connection.client.out_of_memory) return i_cs_FailConnection(connection, status);
     return i_cs_FinishPrefetch(connection, status, outstanding_prefetch::complete);
 }
 
