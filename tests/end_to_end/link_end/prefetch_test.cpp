@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "end_to_end/link_end/held_readers.h"
+#include "end_to_end/link_end/link_ends.h"
 #include "end_to_end/statements/cursor_items.h"
 
 namespace qv::test {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int32_t last_prefetched = 11;
 constexpr int32_t not_found = 100 * 1000;
-constexpr const char* loss_outcome = "-308 40W07";
 
 // The next fetch gets row 1 and the prefetched rows in one reply, right behind which the server closes the link. The
 // fetch returns once the library knows that the link has ended.

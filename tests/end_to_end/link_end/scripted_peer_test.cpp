@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include "end_to_end/link_end/held_readers.h"
+#include "end_to_end/link_end/link_ends.h"
 #include "end_to_end/statements/cursor_items.h"
 #include "support/leaks.h"
 
@@ -18,15 +19,6 @@ namespace qv::test {
 namespace {
 
 using testing::HasSubstr;
-
-enum class link_end : uint8_t { close, reset };
-// How the TCP/IP connection learns that bytes have arrived.
-enum class reading : uint8_t { overlapped, window_messages };
-
-// The socket library that has nothing but the required entries, with which TCP/IP waits for window messages.
-std::string version_1_library() {
-    return build_path("standins\\sockets_v1\\sockets_v1.dll");
-}
 
 // Keeps the packets that a channel sends.
 class Recorder : public Link {
@@ -137,25 +129,10 @@ const ReplyCase reply_cases[] = {
     {"Refusal", nothing, refusal_reply, execute_refused},
 };
 
-// Chosen before the library starts. With the version-1 socket library TCP/IP waits for window messages.
-class SocketLibrary {
-public:
-    explicit SocketLibrary(reading way) {
-        if (way == reading::window_messages) dll_checked_state()->socket_library = version_1_.c_str();
-    }
-    SocketLibrary(const SocketLibrary&) = delete;
-    SocketLibrary& operator=(const SocketLibrary&) = delete;
-    ~SocketLibrary() { dll_checked_state()->socket_library = nullptr; }
-
-private:
-    const std::string version_1_ = version_1_library();
-};
-
 class LinkEndsBehindTheReply : public testing::TestWithParam<std::tuple<ReplyCase, link_end, reading>> {
 protected:
     void SetUp() override {
-        const char* const version = way() == reading::overlapped ? "2.2" : "1.1";
-        ASSERT_THAT(read_file("connect.log"), HasSubstr("Using version " + std::string{version}));
+        ASSERT_THAT(read_file("connect.log"), HasSubstr("Using version " + std::string{socket_version(way())}));
     }
 
     [[nodiscard]] static const ReplyCase& reply_case() { return std::get<0>(GetParam()); }
@@ -190,14 +167,13 @@ TEST_P(LinkEndsBehindTheReply, TheWholeReplyIsReadAndTheNextRequestMeetsTheLoss)
         reply_case().request(session);
     }
     session.execute("next");
-    EXPECT_EQ(session.outcome(), "-308 40W07");
+    EXPECT_EQ(session.outcome(), loss_outcome);
     session.expect_disconnected();
 }
 
 std::string case_name(const testing::TestParamInfo<LinkEndsBehindTheReply::ParamType>& info) {
     const auto& [reply, end, way] = info.param;
-    return std::string{reply.name} + (end == link_end::close ? "Closed" : "Reset") +
-           (way == reading::overlapped ? "Overlapped" : "WindowMessages");
+    return reply.name + ways_name(end, way);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp, LinkEndsBehindTheReply,

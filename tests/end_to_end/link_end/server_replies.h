@@ -8,15 +8,13 @@
 #include <gmock/gmock.h>
 
 #include "end_to_end/link_end/held_readers.h"
+#include "end_to_end/link_end/link_ends.h"
 #include "end_to_end/statements/calls.h"
 #include "support/leaks.h"
 
 namespace qv::test {
 
 inline const std::string marker = "link_ends_here";
-
-// What the library gives the request after a lost link.
-inline constexpr const char* loss_outcome = "-308 40W07";
 
 // One request and its reply. `request` makes the request and checks what it brought; nothing else reads from the
 // connection meanwhile.

@@ -61,7 +61,7 @@ TEST_P(SpoiledRingBehindTheReply, TheWholeReplyIsReadAndTheNextRequestMeetsTheLo
     ASSERT_NO_FATAL_FAILURE(connect_and_prepare());
     GetParam().request(client);
     client.execute("SELECT 1");
-    EXPECT_EQ(client.outcome(), "-85 08W12");
+    EXPECT_EQ(client.outcome(), communication_error_outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemory, SpoiledRingBehindTheReply, testing::ValuesIn(closed_mailbox_cases),
@@ -87,7 +87,7 @@ TEST_P(EndedServerBehindTheReply, TheWholeReplyIsReadAndTheNextRequestMeetsTheLo
         GetParam().request(client);
     }
     client.execute("SELECT 1");
-    EXPECT_EQ(client.outcome(), "-85 08W12");
+    EXPECT_EQ(client.outcome(), communication_error_outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemory, EndedServerBehindTheReply, testing::ValuesIn(ended_process_cases),

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include "end_to_end/link_end/link_ends.h"
 #include "end_to_end/link_end/server_replies.h"
 #include "support/environment.h"
 #include "support/test_server.h"
@@ -13,10 +14,6 @@ namespace qv::test {
 namespace {
 
 using testing::HasSubstr;
-
-enum class link_end : uint8_t { close, reset };
-// How the TCP/IP connection learns that bytes have arrived.
-enum class reading : uint8_t { overlapped, window_messages };
 
 const ReplyCase reply_cases[] = {
     {"LongValueOf1000000Bytes", nothing, long_value<1'000'000>},
@@ -32,21 +29,6 @@ std::string peer_file(const std::string& name) {
 // For the client and the server alike, who both find their providers there.
 struct TlsProviders {
     TlsProviders() { use_standin("tls"); }
-};
-
-// Chosen before the library starts, which starts the network at once, so that a link option would come too late.
-// With the version-1 socket library TCP/IP waits for window messages.
-class SocketLibrary {
-public:
-    explicit SocketLibrary(reading way) {
-        if (way == reading::window_messages) dll_checked_state()->socket_library = version_1_.c_str();
-    }
-    SocketLibrary(const SocketLibrary&) = delete;
-    SocketLibrary& operator=(const SocketLibrary&) = delete;
-    ~SocketLibrary() { dll_checked_state()->socket_library = nullptr; }
-
-private:
-    const std::string version_1_ = build_path("standins\\sockets_v1\\sockets_v1.dll");
 };
 
 class LinkEndsBehindTheReplyOverTls : public testing::TestWithParam<std::tuple<ReplyCase, link_end, reading>> {
@@ -73,8 +55,7 @@ protected:
 
 TEST_P(LinkEndsBehindTheReplyOverTls, TheWholeReplyIsReadAndTheNextRequestMeetsTheLoss) {
     ASSERT_EQ(client.connect(connection_string()), 0) << client.message();
-    const char* const version = way() == reading::overlapped ? "2.2" : "1.1";
-    ASSERT_THAT(read_file("connect.log"), HasSubstr("Using version " + std::string{version}));
+    ASSERT_THAT(read_file("connect.log"), HasSubstr("Using version " + std::string{socket_version(way())}));
     reply_case().prepare(client);
     {
         const ReadersAwaitLinkEnd held;
@@ -87,8 +68,7 @@ TEST_P(LinkEndsBehindTheReplyOverTls, TheWholeReplyIsReadAndTheNextRequestMeetsT
 
 std::string case_name(const testing::TestParamInfo<LinkEndsBehindTheReplyOverTls::ParamType>& info) {
     const auto& [reply, end, way] = info.param;
-    return std::string{reply.name} + (end == link_end::close ? "Closed" : "Reset") +
-           (way == reading::overlapped ? "Overlapped" : "WindowMessages");
+    return reply.name + ways_name(end, way);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tls, LinkEndsBehindTheReplyOverTls,
