@@ -1,8 +1,5 @@
 #include "end_to_end/memory/load.h"
 
-#include <windows.h>
-
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -10,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/heap_use.h"
 #include "end_to_end/statements/calls.h"
 
 namespace qv::test {
@@ -162,18 +160,7 @@ private:
 
 int64_t heap_level() {
     if (const CheckedState* state = dll_checked_state()) return state->live_bytes;
-    std::vector<HANDLE> heaps(256);
-    heaps.resize(std::min<size_t>(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()), heaps.size()));
-    int64_t total = 0;
-    for (HANDLE heap : heaps) {
-        if (!HeapLock(heap)) continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (HeapWalk(heap, &entry)) {
-            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) total += entry.cbData;
-        }
-        HeapUnlock(heap);
-    }
-    return total;
+    return static_cast<int64_t>(bench::heap_bytes_in_use());
 }
 
 LoadLevels run_cycles(const TestServer& server, const LoadShape& shape) {
