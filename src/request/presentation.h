@@ -68,6 +68,12 @@ struct a_item {
 // Ends the request and sends what is left of it.
 [[nodiscard]] pres_result SQLPresSyncPoint(c_strm_sconn& stream);
 
+// Whether a cancel threw away the request that the last sync point ended, or a part of it, before it left. The server
+// then acts on none of it, and only acknowledges the cancel.
+[[nodiscard]] inline bool SQLPresRequestDiscarded(const c_strm_sconn& stream) {
+    return stream.last_message_discarded();
+}
+
 // The next item of the reply. Server messages on the way go to the streams client's message callback. Reading on
 // after the reply has ended is a failure, since the server sends nothing more for the request.
 [[nodiscard]] pres_result SQLPresReceive(c_strm_sconn& stream, a_item& item);

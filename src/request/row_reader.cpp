@@ -12,8 +12,9 @@ row_item kind_of(const a_item& item) {
     return item.tag == item_tag::end_of_row ? row_item::end_of_row : row_item::value;
 }
 
-worker_result end_row_early(c_client_connection& connection, a_request_status& status, const a_item& end_of_row) {
-    const worker_result result = i_cs_ReadStatusItem(connection, status, end_of_row);
+worker_result end_row_early(c_client_connection& connection, a_request_status& status, const a_item& end_of_row,
+                            sqlcode* row_code = nullptr) {
+    const worker_result result = i_cs_ReadStatusItem(connection, status, end_of_row, row_code);
     return result == worker_result::ok ? worker_result::warning : result;
 }
 
@@ -36,10 +37,11 @@ worker_result i_cs_ReadOutputRowValues(c_client_connection& connection, a_reques
     bool row_begun = false;
     for (const a_bind_item& item : items) {
         if (item.row(row).data == nullptr) continue;
-        const worker_result result = i_cs_ReadOutputValue(connection, status, item, row, met);
+        sqlcode row_code = sqlcode::ok;
+        const worker_result result = i_cs_ReadOutputValue(connection, status, item, row, met, &row_code);
         if (!in_step(result)) return result;
         if (met == row_item::end_of_values && row_begun) return i_cs_ProtocolErrorP(connection);
-        if (met == row_item::end_of_row && status.code == sqlcode::not_found) {
+        if (met == row_item::end_of_row && row_code == sqlcode::not_found) {
             met = row_item::end_of_values;
             return i_cs_MergeResult(result, i_cs_ExpectItem(connection, status, item_tag::end));
         }
@@ -76,14 +78,14 @@ worker_result skip_value(c_client_connection& connection, a_request_status& stat
 }  // namespace
 
 worker_result i_cs_ReadOutputValue(c_client_connection& connection, a_request_status& status, const a_bind_item& item,
-                                   uint16_t row, row_item& met) {
+                                   uint16_t row, row_item& met, sqlcode* row_code) {
     met = row_item::value;
     a_item first;
     if (const worker_result result = i_cs_ReceiveItem(connection, status, first); result != worker_result::ok)
         return result;
     met = kind_of(first);
     if (met == row_item::end_of_values) return worker_result::ok;
-    if (met == row_item::end_of_row) return end_row_early(connection, status, first);
+    if (met == row_item::end_of_row) return end_row_early(connection, status, first, row_code);
     a_value_item value{.item = first, .destination = item};
     const worker_result result = i_cs_ReadValueHeader(connection, status, value);
     return result == worker_result::ok ? deliver_value(connection, status, value, item.row(row)) : result;
@@ -120,11 +122,15 @@ worker_result i_cs_ReadRowStatus(c_client_connection& connection, a_request_stat
     return skip_items(connection, status, 1);
 }
 
-worker_result i_cs_ReadStatusItem(c_client_connection& connection, a_request_status& status, const a_item& end_of_row) {
+worker_result i_cs_ReadStatusItem(c_client_connection& connection, a_request_status& status, const a_item& end_of_row,
+                                  sqlcode* row_code) {
+    if (row_code != nullptr) *row_code = sqlcode::ok;
     if (!row_has_status(end_of_row)) return worker_result::ok;
     a_status_codes codes;
     const worker_result result = i_cs_ReadRowStatus(connection, status, codes, status_detail::all_states);
-    if (result == worker_result::ok) status.overwrite_codes(codes);
+    if (result != worker_result::ok) return result;
+    if (row_code != nullptr) *row_code = codes.code;
+    (void)request_status_set_codes(status, codes);
     return result;
 }
 

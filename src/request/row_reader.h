@@ -12,9 +12,11 @@ namespace qv {
 // What stood where a value could.
 enum class row_item : uint8_t { value, end_of_row, end_of_values };
 
-// Reads one value into a row of the item. When the row ends instead, its status is read and the result is `warning`.
+// Reads one value into a row of the item. When the row ends instead, its status is read and the result is `warning`;
+// `row_code`, when given, gets the row's own code.
 [[nodiscard]] worker_result i_cs_ReadOutputValue(c_client_connection& connection, a_request_status& status,
-                                                 const a_bind_item& item, uint16_t row, row_item& met);
+                                                 const a_bind_item& item, uint16_t row, row_item& met,
+                                                 sqlcode* row_code = nullptr);
 
 // Reads all output rows of a reply, and the end of the values. Items without a variable get no value.
 [[nodiscard]] worker_result i_cs_ReadOutputRow(c_client_connection& connection, a_request_status& status,
@@ -41,9 +43,10 @@ template <class ReadTail>
 [[nodiscard]] worker_result i_cs_ReadRowStatus(c_client_connection& connection, a_request_status& status,
                                                a_status_codes& codes, status_detail detail);
 
-// Reads the status that an end-of-row item announces, if it does. Its codes replace whatever `status` holds.
+// Reads the status that an end-of-row item announces, if it does, and records it as any status is recorded: an error
+// stays, and a warning gives way only to an error. `row_code`, when given, gets the row's own code, 0 without a status.
 [[nodiscard]] worker_result i_cs_ReadStatusItem(c_client_connection& connection, a_request_status& status,
-                                                const a_item& end_of_row);
+                                                const a_item& end_of_row, sqlcode* row_code = nullptr);
 
 enum class row_status : bool { record, skip };
 

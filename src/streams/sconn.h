@@ -189,6 +189,10 @@ public:
     // On any thread. False when no cancel was sent. Until it is acknowledged, finished packets are discarded.
     [[nodiscard]] bool cancel();
 
+    // Whether a cancel threw away any packet of the message that end_message ended last, so that the server never had
+    // it whole: what putting the message changed on this side is then to be undone.
+    [[nodiscard]] bool last_message_discarded() const { return last_message_discarded_; }
+
     // Receiving. None of these waits. Once the link has ended they go on with what arrived before, in order, and
     // answer `closed` only when nothing of it is left; once the reading is cut they answer `closed` at once.
 
@@ -321,6 +325,7 @@ private:
     [[nodiscard]] bool current_has(packet_flag flag) const { return current_flags_.has(flag); }
 
     [[nodiscard]] bool send_cancel();
+    void cancel_here_for_tests();
     [[nodiscard]] bool cancel_under_way();
     [[nodiscard]] stream_result wait_cancel_ack();
 
@@ -376,6 +381,9 @@ private:
     uint8_t* write_end_ = nullptr;
     // Compressed and scrambled, and kept here across a refusal so that they are put exactly as they are.
     PacketQueue finished_{pool_};
+    // Of the message being put, and of the one ended last.
+    bool message_discarded_ = false;
+    bool last_message_discarded_ = false;
 
     PacketBuffer current_;
     PacketFlags current_flags_;

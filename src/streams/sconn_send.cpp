@@ -3,6 +3,7 @@
 
 #include "streams/liveness_schedule.h"
 #include "streams/sconn.h"
+#include "utils/checked.h"
 #include "utils/message_ids.h"
 
 namespace qv {
@@ -43,11 +44,24 @@ stream_result c_strm_sconn::flush() {
 
 stream_result c_strm_sconn::end_message() {
     // After a refusal the message has been ended already, and only the put is left to do.
-    if (!building_ && !finished_.holds_message_end()) {
+    const bool ended_before = finished_.holds_message_end();
+    if (!ended_before) cancel_here_for_tests();
+    if (!building_ && !ended_before) {
         const stream_result result = new_packet(packet_type::data, scrambling::off);
         if (result != stream_result::ok) return result;
     }
-    return send_packet(packet_flag::end_of_message);
+    const stream_result result = send_packet(packet_flag::end_of_message);
+    if (result == stream_result::ok) last_message_discarded_ = std::exchange(message_discarded_, false);
+    return result;
+}
+
+// In the checked build a test may have the cancel of another thread land after a message was put and before it leaves.
+void c_strm_sconn::cancel_here_for_tests() {
+    if constexpr (checked_build) {
+        std::atomic<int32_t>& countdown = qv_checked_state.messages_until_cancel;
+        if (countdown <= 0 || --countdown != 0) return;
+        if (void (*const cancel_request)() = qv_checked_state.cancel_request) cancel_request();
+    }
 }
 
 stream_result c_strm_sconn::send_packet(PacketFlags added_flags) {
@@ -90,7 +104,10 @@ stream_result c_strm_sconn::put_finished_packets() {
 put_result c_strm_sconn::put_data_packet(PacketBuffer& packet) {
     const Locked guard{send_lock_};
     // The server would throw it away: nothing counts between a cancel and its acknowledgement.
-    if (flow_.has(flow_flag::cancel_sent)) return put_result::accepted;
+    if (flow_.has(flow_flag::cancel_sent)) {
+        message_discarded_ = true;
+        return put_result::accepted;
+    }
 
     forget_resolved_refusal();
     const put_result result = put(packet, room_notice::wanted);

@@ -39,6 +39,11 @@ struct CheckedState {
     // all that it sent has reached the library.
     std::atomic<int64_t> packets_received{0};
 
+    // While above 0, counts down the messages that stream connections end; the one that brings it to 0 calls
+    // `cancel_request` first, as a cancel of another thread that lands between the put of a request and its send.
+    std::atomic<int32_t> messages_until_cancel{0};
+    std::atomic<void (*)()> cancel_request{nullptr};
+
     // While set, the library's start loads this socket library in place of the system's. A link's DLL option comes
     // too late for that, since the network is started by then.
     std::atomic<const char*> socket_library{nullptr};

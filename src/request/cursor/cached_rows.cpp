@@ -73,8 +73,7 @@ const CachedValue* prefetch_column_get(const a_cursor_state& cursor, uint32_t co
 
 worker_result prefetch_row_status_record(const RowStatus& row, a_request_status& status) {
     if (row.code == sqlcode::ok) return worker_result::ok;
-    request_status_free_message(status);
-    status.overwrite_codes({.code = row.code, .state = row.state});
+    if (request_status_set_codes(status, {.code = row.code, .state = row.state})) request_status_free_message(status);
     return status.result();
 }
 

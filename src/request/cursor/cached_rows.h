@@ -40,7 +40,9 @@ void fit_cache_to_columns(a_cursor_state& cursor);
 // A column (from 1) of the first cached row; null when there is no such row or the column does not travel.
 [[nodiscard]] const CachedValue* prefetch_column_get(const a_cursor_state& cursor, uint32_t column);
 
-// Puts a row's status in place of whatever `status` holds, unless it is plain success, and returns it as a result.
+// Records a row's status, unless it is plain success, as any status is recorded: an error stays, and a warning gives
+// way only to an error, so that the end of the rows does not hide a value that was cut on the way. Returns the outcome
+// that `status` then holds, or `ok` for a row without a status.
 [[nodiscard]] worker_result prefetch_row_status_record(const RowStatus& row, a_request_status& status);
 
 // The same for the first cached row; a runtime failure when there is none.

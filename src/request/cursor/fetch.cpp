@@ -90,12 +90,19 @@ void put_changed_bindings(ItemWriter& out, a_cursor_state& cursor, a_bind_list& 
     if (out.ok()) i_cs_PutColumnBindings(out, cursor, &list);
 }
 
-worker_result send_fetch(ItemWriter& out, const a_fetch_request& request, uint16_t rows, read_ahead ahead) {
+worker_result send_fetch(ItemWriter& out, const a_fetch_request& request, uint16_t rows, read_ahead ahead,
+                         uint16_t stands_at) {
     if (out.ok()) i_cs_PutFetch(out, request, rows);
     bool sent = false;
     if (out.ok() && ahead == read_ahead::if_worthwhile)
         out.fail(i_cs_Prefetch(out.connection(), out.status(), request, sent));
-    return sent ? worker_result::ok : out.send();
+    const worker_result result = sent ? worker_result::ok : out.send();
+    if (result == worker_result::ok && SQLPresRequestDiscarded(out.connection().stream())) {
+        // The acknowledgement of the cancel reports every cursor's position, and so this one's too.
+        request.cursor.position_delta = stands_at;
+        request.cursor.flags.set(cursor_flag::position_unreported);
+    }
+    return result;
 }
 
 worker_result finish_fetch_reply(c_client_connection& connection, a_request_status& status, a_fetch_request& request,

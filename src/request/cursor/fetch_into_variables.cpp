@@ -47,6 +47,7 @@ public:
           cursor_{request.cursor},
           list_{*request.list},
           binding_changed_{bind_list_changed_since(cursor_.bind_stamp, list_)},
+          delta_at_start_{cursor_.position_delta},
           offset_{request.offset} {}
 
     worker_result run();
@@ -59,12 +60,14 @@ private:
     }
 
     void pass_rows(int32_t rows);
-    worker_result take_row(worker_result result);
+    // `code` is the row's own status, which the request's status may not show when something more severe came first.
+    worker_result take_row(worker_result result, sqlcode code);
 
     bool i_cs_CacheServesFetch();
     worker_result i_cs_FetchFromCache();
     worker_result fetch_from_prefetch_reply();
     worker_result fetch_from_server(bool cache_bypassed);
+    worker_result step_back(uint16_t rows);
 
     worker_result i_cs_ReadFetchedRows(row_source source);
     worker_result skip_to_offset();
@@ -81,13 +84,16 @@ private:
     a_cursor_state& cursor_;
     a_bind_list& list_;
     const bool binding_changed_;
+    const uint16_t delta_at_start_;
 
     // Of the next row to deliver, from where the cursor now stands.
     int32_t offset_;
     uint16_t taken_ = 0;
-    // The last row taken only said so.
-    bool not_found_ = false;
+    // The last row taken said that there is none, or that it is not to be had.
+    bool last_absent_ = false;
     bool warned_ = false;
+    // The rows of the fetch's reply that came behind one that failed here, which the server has passed.
+    uint16_t passed_by_server_ = 0;
     // The row of a reply that was read last.
     a_reply_row row_;
 };
@@ -106,11 +112,11 @@ worker_result Delivery::run() {
     if (stops_at(result)) return i_cs_AfterFetch(result);
     if (!cursor_.flags.has(cursor_flag::prefetch_hit_end)) return fetch_from_server(cache_bypassed);
 
-    if (taken_ == 0) {
-        cursor_.flags.clear(cursor_flag::prefetch_hit_end);
-        cursor_.flags.set(cursor_flag::end_seen);
-        pass_rows(1);
-    }
+    // The fetch runs into the end that the prefetch found, and stands behind the last row, as it would had the
+    // server said so in a row.
+    cursor_.flags.clear(cursor_flag::prefetch_hit_end);
+    cursor_.flags.set(cursor_flag::end_seen);
+    pass_rows(1);
     return i_cs_AfterFetch(result);
 }
 
@@ -119,10 +125,10 @@ void Delivery::pass_rows(int32_t rows) {
     offset_ -= rows;
 }
 
-worker_result Delivery::take_row(worker_result result) {
+worker_result Delivery::take_row(worker_result result, sqlcode code) {
     ++taken_;
     offset_ = 1;
-    not_found_ = status_.code == sqlcode::not_found;
+    last_absent_ = is_absent_row(code);
     warned_ = warned_ || result == worker_result::warning;
     return result;
 }
@@ -141,7 +147,8 @@ worker_result Delivery::i_cs_FetchFromCache() {
         if (!i_cs_CacheServesFetch())
             return cached_row_count(cursor_) > 0 ? abandon_prefetched_rows(connection_, status_, cursor_) : result;
         cursor_.advance(offset_);
-        result = take_row(prefetch_deliver(connection_, status_, cursor_, list_, next_array_row()));
+        const sqlcode code = cursor_.cache->first_row().status.code;
+        result = take_row(prefetch_deliver(connection_, status_, cursor_, list_, next_array_row()), code);
         if (!cursor_.keeps_current_row) cursor_.cache->drop_first();
     }
     return result;
@@ -166,19 +173,32 @@ worker_result Delivery::fetch_from_server(bool cache_bypassed) {
 
     ItemWriter out{connection_, status_};
     put_changed_bindings(out, cursor_, list_);
-    result = send_fetch(out, request_, request_.rows - taken_, read_ahead::if_worthwhile);
+    // A fetch that has stored rows stands on the last of them, and one that has not where it stood before.
+    const uint16_t stands_at = taken_ > 0 ? cursor_.position_delta : delta_at_start_;
+    result = send_fetch(out, request_, request_.rows - taken_, read_ahead::if_worthwhile, stands_at);
     if (result != worker_result::ok) return result;
 
     row_ = {};
     result = i_cs_ReadFetchedRows(row_source::fetch_reply);
     if (in_step(result) && !row_.rows_ended) {
         result = i_cs_MergeResult(result, result == worker_result::error
-                                              ? skip_remaining_rows(connection_, status_)
+                                              ? skip_remaining_rows(connection_, status_, &passed_by_server_)
                                               : i_cs_ExpectItem(connection_, status_, item_tag::end));
     }
     if (in_step(result)) result = finish_fetch_reply(connection_, status_, request_, result);
     if (succeeded(result) && !cache_bypassed) cursor_.flags.set(cursor_flag::prefetch_allowed);
+    if (in_step(result) && passed_by_server_ > 0) result = i_cs_MergeResult(result, step_back(passed_by_server_));
     return conclude(result);
+}
+
+// The fetch ends on the row that failed, and the next one begins behind it. The server, which has sent the rows behind
+// it, is taken back to that row, as a fetch without variables would take it. A cursor that only moves forward cannot
+// be taken back; those rows are lost to it.
+worker_result Delivery::step_back(uint16_t rows) {
+    if (cursor_.open_flags.has(open_flag::forward_only)) return worker_result::ok;
+    a_fetch_request back{.cursor = cursor_, .offset = -static_cast<int32_t>(rows)};
+    const worker_result result = i_cs_FetchMultiRow(connection_, status_, back);
+    return in_step(result) ? worker_result::ok : result;
 }
 
 worker_result Delivery::skip_to_offset() {
@@ -221,7 +241,7 @@ bool Delivery::take_rows_in_place(row_source source, const RowsInPlace& in_place
     // As take_row leaves it after each of them.
     taken_ = static_cast<uint16_t>(taken_ + rows);
     offset_ = 1;
-    not_found_ = status_.code == sqlcode::not_found;
+    last_absent_ = false;
     i_cs_FreeSavedStatus(cursor_);
     if (source == row_source::prefetch_reply) {
         cursor_.advance(rows);
@@ -235,12 +255,12 @@ worker_result Delivery::read_row_through_cache(row_source source) {
     if (result != worker_result::ok || !row_.present) return result;
     if (row_.kept) {
         if (source == row_source::prefetch_reply) cursor_.advance(1);
-        return take_row(prefetch_deliver(connection_, status_, cursor_, list_, next_array_row()));
+        return take_row(prefetch_deliver(connection_, status_, cursor_, list_, next_array_row()), row_.status.code);
     }
     // A prefetched row is asked for again. The answer to the fetch itself is final, and its memory is never refused.
     if (source == row_source::prefetch_reply) return worker_result::ok;
     if (row_.complete) return i_cs_FailConnection(connection_, status_);
-    return take_row(prefetch_row_status_record(row_.status, status_));
+    return take_row(prefetch_row_status_record(row_.status, status_), row_.status.code);
 }
 
 worker_result Delivery::read_row_into_variables(row_source source) {
@@ -256,7 +276,7 @@ worker_result Delivery::read_row_into_variables(row_source source) {
     const worker_result result = code == sqlcode::ok ? values : prefetch_row_status_record(row_.status, status_);
     const bool failed = row_.complete && is_error(code) && code != sqlcode::row_unavailable;
     if (!failed) {
-        take_row(result);
+        take_row(result, code);
         i_cs_FreeSavedStatus(cursor_);
         if (source == row_source::prefetch_reply) {
             cursor_.advance(1);
@@ -288,8 +308,7 @@ worker_result Delivery::i_cs_AfterFetch(worker_result result) {
 }
 
 worker_result Delivery::conclude(worker_result result) {
-    const bool last_row_absent = taken_ > 0 && (not_found_ || status_.code == sqlcode::row_unavailable);
-    const uint16_t delivered = last_row_absent ? taken_ - 1 : taken_;
+    const uint16_t delivered = taken_ > 0 && last_absent_ ? taken_ - 1 : taken_;
     request_.rows_delivered = delivered;
     if (!in_step(result)) return result;
     if (delivered > 0 && delivered < request_.rows) {

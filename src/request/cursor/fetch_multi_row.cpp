@@ -64,19 +64,22 @@ worker_result move_through_cache(c_client_connection& connection, a_request_stat
     return i_cs_MergeResult(result, i_cs_Prefetch(connection, status, request, sent));
 }
 
+// The move has passed no rows on its way to the server, so it leaves the cursor where it stands if it never gets there.
 worker_result send_move(c_client_connection& connection, a_request_status& status, const a_fetch_request& request) {
     a_cursor_state& cursor = request.cursor;
+    const uint16_t stands_at = cursor.position_delta;
     ItemWriter out{connection, status};
     if (request.rows > 1) {
         i_cs_PutNoColumnBindings(out, cursor);
-        return send_fetch(out, request, request.rows, read_ahead::no);
+        return send_fetch(out, request, request.rows, read_ahead::no, stands_at);
     }
     if (request.list != nullptr) {
         put_changed_bindings(out, cursor, *request.list);
     } else {
         i_cs_PutColumnBindings(out, cursor, nullptr);
     }
-    return send_fetch(out, request, cursor.flags.has(cursor_flag::single_row_cache) ? 1 : 0, read_ahead::if_worthwhile);
+    const uint16_t rows = cursor.flags.has(cursor_flag::single_row_cache) ? 1 : 0;
+    return send_fetch(out, request, rows, read_ahead::if_worthwhile, stands_at);
 }
 
 worker_result read_moved_rows(c_client_connection& connection, a_request_status& status, a_fetch_request& request) {

@@ -22,9 +22,11 @@ void put_changed_bindings(ItemWriter& out, a_cursor_state& cursor, a_bind_list& 
 
 enum class read_ahead : bool { no, if_worthwhile };
 
-// Puts the fetch and perhaps a prefetch behind it, and sends the message. One reply message answers both.
-[[nodiscard]] worker_result send_fetch(ItemWriter& out, const a_fetch_request& request, uint16_t rows,
-                                       read_ahead ahead);
+// Puts the fetch and perhaps a prefetch behind it, and sends the message. One reply message answers both. Putting the
+// fetch restarts the cursor's position delta; when a cancel throws the message away before it leaves, the delta
+// becomes `stands_at`, where the cursor is to stand when the fetch never reaches the server, and is reported again.
+[[nodiscard]] worker_result send_fetch(ItemWriter& out, const a_fetch_request& request, uint16_t rows, read_ahead ahead,
+                                       uint16_t stands_at);
 
 // Reads the tail of the fetch's part of the reply and merges its result with that of the rows. When the fetch failed or
 // met the end, the prefetch part behind it is discarded.

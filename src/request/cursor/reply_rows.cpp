@@ -161,25 +161,34 @@ worker_result cache_remaining_rows(c_client_connection& connection, a_request_st
 }
 
 worker_result i_cs_SkipReplyRow(c_client_connection& connection, a_request_status& status, a_reply_row& row) {
+    // The row's status is taken from `status`, which must therefore take it whatever was recorded before.
     const a_status_codes recorded_before = status;
+    status.overwrite_codes({});
     worker_result result = worker_result::ok;
     row_item met = row_item::value;
     while (result == worker_result::ok && met == row_item::value)
         result = i_cs_FinishRows(connection, status, met, row_status::record);
-    if (!in_step(result)) return result;
+    const a_status_codes recorded = status;
+    status.overwrite_codes(recorded_before);
+    if (!in_step(result)) {
+        (void)request_status_set_codes(status, recorded);
+        return result;
+    }
 
     row = {};
     row.present = met == row_item::end_of_row;
     row.rows_ended = !row.present;
-    if (result != worker_result::ok) row.status = {.code = status.code, .state = status.state};
-    status.overwrite_codes(recorded_before);
+    if (result != worker_result::ok) row.status = {.code = recorded.code, .state = recorded.state};
     return worker_result::ok;
 }
 
-worker_result skip_remaining_rows(c_client_connection& connection, a_request_status& status) {
+worker_result skip_remaining_rows(c_client_connection& connection, a_request_status& status, uint16_t* rows) {
     worker_result result = worker_result::ok;
-    for (row_item met = row_item::value; result == worker_result::ok && met != row_item::end_of_values;)
+    for (row_item met = row_item::value; result == worker_result::ok && met != row_item::end_of_values;) {
         result = i_cs_FinishRows(connection, status, met, row_status::skip);
+        if (rows != nullptr && result == worker_result::ok && met == row_item::end_of_row && *rows < UINT16_MAX)
+            ++*rows;
+    }
     return result;
 }
 

@@ -37,8 +37,9 @@ struct a_reply_row {
 [[nodiscard]] worker_result i_cs_SkipReplyRow(c_client_connection& connection, a_request_status& status,
                                               a_reply_row& row);
 
-// Reads and drops everything up to the end of the rows.
-[[nodiscard]] worker_result skip_remaining_rows(c_client_connection& connection, a_request_status& status);
+// Reads and drops everything up to the end of the rows, and adds the rows on the way to `rows` when it is given.
+[[nodiscard]] worker_result skip_remaining_rows(c_client_connection& connection, a_request_status& status,
+                                                uint16_t* rows = nullptr);
 
 // Skips the rows behind one that was not taken, and suspends prefetching so that no later row closes the gap.
 [[nodiscard]] worker_result abandon_remaining_rows(c_client_connection& connection, a_request_status& status,

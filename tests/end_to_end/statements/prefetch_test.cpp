@@ -73,9 +73,13 @@ TEST_F(Fetch, ANullWithoutAnIndicatorFailsTheArrayButNotTheConnection) {
     Variables array{QV_TYPE_INT32, 0, 3};
     for (int index = 0; index < 3; ++index) array[index].has_indicator = false;
     session.answer(Items{}.item(tag::null).end_row() + part(2, 3) + part(4, 8));
+    // The server has sent the two rows behind the one that failed, and is taken back to that one.
+    session.expect(no_new_bindings() + fetch_request(-2, 0, 0), Items{}.end().success());
     fetch(session, "c", array, 1, 3);
     EXPECT_EQ(session.outcome(), "-181 22002");
-    ping();
+    EXPECT_EQ(session.row_count(), 1);
+    serve_row(2, fetch_request());
+    EXPECT_EQ(next(), 2);
 }
 
 TEST_F(Fetch, AFailedOneLeavesNoPrefetchToWaitFor) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "calls.h"
@@ -15,6 +16,9 @@ struct ServerLink {
 
     friend void PrintTo(const ServerLink& link, std::ostream* out) { *out << link.name; }
 };
+
+// TCP/IP and shared memory.
+extern const std::span<const ServerLink> server_links;
 
 class WithServer : public testing::TestWithParam<ServerLink> {
 protected:

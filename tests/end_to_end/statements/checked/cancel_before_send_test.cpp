@@ -1,0 +1,105 @@
+// A cancel that lands after a request was put and before it leaves throws the request away, so the server never moves
+// the cursor for it: no row may then come twice, and the cursor stands where the cancelled call left it.
+#include "../with_server.h"
+
+namespace qv::test {
+namespace {
+
+constexpr int32_t cancelled = -299;
+constexpr int32_t row_count = 1000;
+
+// The next message that the library ends is cancelled, by the checked library's seam, between its put and its send.
+class CancelBeforeSend {
+public:
+    explicit CancelBeforeSend(Client& client) {
+        sqlca_ = client;
+        dll_checked_state()->cancel_request = [] { EXPECT_EQ(db_cancel_request(sqlca_), 1); };
+        dll_checked_state()->messages_until_cancel = 1;
+    }
+    CancelBeforeSend(const CancelBeforeSend&) = delete;
+    CancelBeforeSend& operator=(const CancelBeforeSend&) = delete;
+    ~CancelBeforeSend() {
+        EXPECT_EQ(dll_checked_state()->messages_until_cancel.exchange(0), 0) << "nothing was sent";
+        dll_checked_state()->cancel_request = nullptr;
+    }
+
+private:
+    static inline SQLCA* sqlca_ = nullptr;
+};
+
+class CancelledFetch : public WithServer {
+protected:
+    void SetUp() override {
+        WithServer::SetUp();
+        ASSERT_EQ(open(client, "c", prepare(client, with_numbers(row_count, "SELECT i FROM n"))), 0);
+    }
+
+    // The first row of an array fetch, or the SQLCODE times 1000.
+    int32_t first_of(uint16_t rows, int32_t offset = 1) {
+        Variables array{QV_TYPE_INT32, 0, rows};
+        return fetch(client, "c", array, offset, rows) == 0 ? array[0].number<int32_t>() : client.code() * 1000;
+    }
+
+    int32_t cancelled_first_of(uint16_t rows, int32_t offset = 1) {
+        const CancelBeforeSend cancel{client};
+        return first_of(rows, offset);
+    }
+
+    // Rows 1 to 10 from the server, and 11 from the prefetched rows behind them, the rest of which stay cached.
+    void stand_on_row_11() {
+        ASSERT_EQ(first_of(10), 1);
+        ASSERT_EQ(next_number(client, "c"), 11);
+    }
+};
+
+TEST_P(CancelledFetch, ThatStoredRowsFromTheCacheGoesOnBehindTheLastOfThem) {
+    ASSERT_EQ(first_of(10), 1);
+    ASSERT_EQ(first_of(10), 11);
+    // Rows 21 to 110 come from the prefetched rows, and the rest is to come from the server.
+    EXPECT_EQ(cancelled_first_of(500), cancelled * 1000);
+    EXPECT_EQ(first_of(500), 111);
+    EXPECT_EQ(client.row_count(), 500);
+}
+
+TEST_P(CancelledFetch, TwiceInARowStillGoesOnBehindTheRowsStored) {
+    ASSERT_EQ(first_of(10), 1);
+    ASSERT_EQ(first_of(10), 11);
+    EXPECT_EQ(cancelled_first_of(500), cancelled * 1000);
+    // The position that the first cancel had to report again travels with this fetch, which is thrown away too.
+    EXPECT_EQ(cancelled_first_of(500), cancelled * 1000);
+    EXPECT_EQ(first_of(500), 111);
+}
+
+TEST_P(CancelledFetch, ThatStoredNothingLeavesTheCursorWhereItStood) {
+    stand_on_row_11();
+    // Relative, through all the cached rows and on to the server; absolute, straight to the server.
+    EXPECT_EQ(cancelled_first_of(1, 200), cancelled * 1000);
+    EXPECT_EQ(next_number(client, "c"), 12);
+    EXPECT_EQ(next_number(client, "c"), 13);
+    {
+        const CancelBeforeSend cancel{client};
+        Variables row{QV_TYPE_INT32};
+        dbpp_fetch(client, "c", QV_FETCH_ABSOLUTE, 500, row, 0, 0);
+        EXPECT_EQ(client.code(), cancelled);
+    }
+    EXPECT_EQ(next_number(client, "c"), 14);
+}
+
+TEST_P(CancelledFetch, WithoutVariablesLeavesGetDataOnTheRowWhereItStood) {
+    ASSERT_EQ(first_of(10), 1);
+    ASSERT_EQ(fetch(client, "c", nullptr), 0);
+    {
+        const CancelBeforeSend cancel{client};
+        EXPECT_EQ(fetch(client, "c", nullptr, 150), cancelled);
+    }
+    Variables piece{QV_TYPE_INT32};
+    EXPECT_EQ(get_data(client, "c", 1, piece), 0) << client.message();
+    EXPECT_EQ(piece[0].number<int32_t>(), 11);
+    EXPECT_EQ(next_number(client, "c"), 12);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Over, CancelledFetch, testing::ValuesIn(server_links), testing::PrintToStringParamName());
+
+}  // namespace qv::test
