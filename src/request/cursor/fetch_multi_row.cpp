@@ -130,9 +130,10 @@ worker_result i_cs_FetchMultiRow(c_client_connection& connection, a_request_stat
         result = take_prefetch_reply(connection, status);
     if (result != worker_result::ok) return result;
 
+    // Behind the end there is no row to stay on either, as the server would say.
     if (stays_past_the_end(request)) {
         request.detail = static_cast<uint32_t>(request.offset);
-        return request.offset == 0 ? worker_result::ok : record_warning(status, sqlcode::not_found);
+        return record_warning(status, sqlcode::not_found);
     }
     if (!cache_bypassed) {
         if (request.offset <= cache_reach(cursor)) return move_through_cache(connection, status, request);

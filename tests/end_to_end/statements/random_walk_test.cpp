@@ -105,21 +105,18 @@ private:
         const uint32_t flags = QV_PREPARE_DROP_AFTER_USE | QV_DESCRIBE_OUTPUT << QV_PREPARE_DESCRIBE_SHIFT;
         ASSERT_EQ(open(client_, name_, prepare(client_, query, flags, one_in(2) ? description.get() : nullptr)), 0);
         position_ = 0;
-        perhaps_on_last_row_ = false;
     }
 
     // Moves the model's cursor, and returns the first row that the fetch wants and how many it gets.
     std::pair<int, int> advance(uint16_t kind, int32_t offset, int rows) {
         const int first = kind == QV_FETCH_ABSOLUTE ? offset : position_ + offset;
         const int found = is_row(first) ? std::min(rows, row_count - first + 1) : 0;
-        perhaps_on_last_row_ = found > 0 && found < rows;
         position_ = found == rows ? first + rows - 1 : first < 1 ? 0 : row_count + 1;
         return {first, found};
     }
 
     void fetch_rows(uint16_t kind, int32_t offset, uint16_t rows) {
         if (position_ > row_count && one_in(3)) return fetch_rows(QV_FETCH_ABSOLUTE, 1 + up_to(row_count - 1), rows);
-        if (perhaps_on_last_row_ && kind == QV_FETCH_RELATIVE) offset = 1;
         HostVariables variables;
         for (int index = 0; index < rows * column_count; ++index)
             variables.add(shapes_[index % column_count].type, shapes_[index % column_count].length);
@@ -143,18 +140,15 @@ private:
             const auto value = row < found ? value_of(first + row, column) : std::nullopt;
             if (shapes_[column].has_data) cut |= expect_value(variables[index], shapes_[column], value);
         }
-        // The end of the result can take the place of a warning.
-        if (found == rows || client_.code() != 0) expect_code(cut ? 101 : 0);
+        expect_code(cut ? 101 : 0);
     }
 
     void move(int32_t offset, uint16_t rows) {
-        if (perhaps_on_last_row_ || (offset == 0 && position_ > row_count)) offset = 1;
         fetch(client_, name_, nullptr, offset, rows);
         expect_code(advance(QV_FETCH_RELATIVE, offset, rows).second > 0 ? 0 : 100);
     }
 
     void read_piece() {
-        if (perhaps_on_last_row_) return;
         const int column = up_to(column_count - 1);
         if (piece_shapes_[column].type == 0 || one_in(10)) piece_shapes_[column] = any_shape(column);
         const Shape& shape = piece_shapes_[column];
@@ -205,8 +199,6 @@ private:
     std::array<Shape, column_count> shapes_{};
     std::array<Shape, column_count> piece_shapes_{};
     int position_ = 0;
-    // An array fetch that runs out of rows stops on the last one or behind it, depending on how it learns of the end.
-    bool perhaps_on_last_row_ = false;
 };
 
 void fill_table(Client& client) {
