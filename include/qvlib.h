@@ -606,13 +606,19 @@ void dbpp_explain(SQLCA* sqlca, const char* cursor, uint16_t reserved, SQLDA* ou
 /*
  * Moves a cursor and receives its new row; SQLCODE is 100 when there is none. The SQLDA needs a variable for each
  * column, and a column whose sqldata is null is left out. Without an SQLDA the cursor only moves.
+ *
+ * With 100, sqlerrd[2] counts no rows: it says how far past the end of the rows the fetch went, 0 when it went from
+ * the last row to behind it and 1 for the next row from there. A cancelled fetch (-299) leaves the cursor on the last
+ * row that it stored, or where it stood before when it stored none, unless its request had left already.
  */
 void dbpp_fetch(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset, SQLDA* output, uint16_t fetch_size,
                 uint16_t options);
 
 /*
- * dbpp_fetch for up to `rows` consecutive rows. When only some are left, SQLCODE is 0, sqlerrd[2] counts them and the
- * indicators of the other rows are -1; rows without indicators give -181 then.
+ * dbpp_fetch for up to `rows` consecutive rows. When only some are left, SQLCODE is 0 (101 when a value was cut),
+ * sqlerrd[2] counts them, the indicators of the other rows are -1 and the cursor stands behind the last row; rows
+ * without indicators give -181 then. A row that fails ends the fetch, which counts it in sqlerrd[2] unless the
+ * failure is -197; the next fetch begins behind it.
  */
 void dbpp_fetch_array(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset, SQLDA* output,
                       uint16_t fetch_size, uint16_t options, uint16_t rows);
