@@ -395,13 +395,14 @@ std::vector<Case> cases() {
                                      .item(value_tag::string, "e")
                                      .number(value_tag::int16, int16_t{5})
                                      .end_row())
-                         .append(
-                             Items{}.number(value_tag::int32, 6).item(value_tag::string, "f").item(tag::null).end_row())
                          .append(Items{}
                                      .number(value_tag::int32, 7)
                                      .item(value_tag::string, "g")
                                      .number(value_tag::int16, int16_t{7})
                                      .end_row())
+                         // Last, since the server would be taken back to a failed row that had rows behind it.
+                         .append(
+                             Items{}.number(value_tag::int32, 6).item(value_tag::string, "f").item(tag::null).end_row())
                          .end()
                          .success()},
          .outcomes = {{worker_result::warning, sqlcode::no_value}, {worker_result::error, sqlcode::no_indicator}}},

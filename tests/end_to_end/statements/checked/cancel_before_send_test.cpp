@@ -98,6 +98,24 @@ TEST_P(CancelledFetch, WithoutVariablesLeavesGetDataOnTheRowWhereItStood) {
     EXPECT_EQ(next_number(client, "c"), 12);
 }
 
+// Other requests carry the position that the cursor reached in the cache; the server must still learn it.
+TEST_P(CancelledFetch, OfAnotherRequestStillLetsTheServerLearnThePosition) {
+    stand_on_row_11();
+    {
+        const CancelBeforeSend cancel{client};
+        db_ping_server(client, 0, nullptr, nullptr);
+        EXPECT_EQ(client.code(), cancelled);
+    }
+    Variables piece{QV_TYPE_INT32};
+    {
+        const CancelBeforeSend cancel{client};
+        EXPECT_EQ(get_data(client, "c", 1, piece), cancelled);
+    }
+    EXPECT_EQ(get_data(client, "c", 1, piece), 0) << client.message();
+    EXPECT_EQ(piece[0].number<int32_t>(), 11);
+    EXPECT_EQ(next_number(client, "c"), 12);
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Over, CancelledFetch, testing::ValuesIn(server_links), testing::PrintToStringParamName());
