@@ -408,7 +408,7 @@ inline uint8_t* c_strm_sconn::reserve_raw(size_t count) {
 }
 
 inline stream_result c_strm_sconn::receive(StreamItem& item) {
-    if (unread_.empty() || is_closed() || flow_.has(flow_flag::cancel_sent)) [[unlikely]] {
+    if (unread_.empty() || reading_cut() || flow_.has(flow_flag::cancel_sent)) [[unlikely]] {
         if (const stream_result result = prepare_to_read(); result != stream_result::ok) return result;
     }
     ByteReader in{unread_};

@@ -276,6 +276,21 @@ TEST_F(LinkLoss, TheLibrarysOwnEndCutsTheReadingShortAtOnce) {
     EXPECT_FALSE(StrmCheckPeerAlive(connection));
 }
 
+// A disconnect closes quietly and reads on; an abort behind it cuts the reading short, also inside a packet.
+TEST_F(LinkLoss, AnAbortBehindAQuietCloseCutsTheReadingShort) {
+    auto [connection, link] = streams.connect();
+    link.deliver(data_packet(hex("0101 0102 0103"), ends));
+    ASSERT_EQ(try_receive(connection), ok);
+    connection.close(close_mode::quiet);
+    ASSERT_EQ(try_receive(connection), ok);
+    connection.close(close_mode::abort);
+    EXPECT_EQ(try_receive(connection), closed);
+    EXPECT_TRUE(connection.unread_in_place().empty());
+    EXPECT_FALSE(connection.message_ready());
+    EXPECT_FALSE(connection.at_message_end());
+    EXPECT_EQ(connection.skip_message(skip_mode::current_message), closed);
+}
+
 TEST_F(LinkLoss, ACancelStillHidesWhatCameBeforeItsAcknowledgement) {
     for (const bool acknowledged : {true, false}) {
         auto [connection, link] = streams.connect();
