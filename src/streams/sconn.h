@@ -61,7 +61,7 @@ namespace qv {
 struct a_long_value_state;
 class c_strm_link_mgr;
 
-// It only ever rises. From `closed` on nothing is sent or read.
+// It only ever rises. From `closed` on nothing is sent; what arrived before is still read until the reading is cut.
 enum class sconn_state : uint8_t {
     created,
     started,
@@ -314,7 +314,7 @@ private:
     template <class Wanted>
     [[nodiscard]] taken take_packet(Wanted wanted, if_empty reader);
     template <class Wanted>
-    [[nodiscard]] taken search_received(Wanted wanted, if_empty reader);
+    [[nodiscard]] taken discard_received_until(Wanted wanted, if_empty reader);
     [[nodiscard]] bool anything_to_read() const;
     void hold_reader_for_tests() const;
     void make_current(PacketBuffer packet);
