@@ -15,7 +15,9 @@ void log_code(const c_client_connection& connection, const char* operation, int 
     debug_log_write(connection.log.get(), msg::operation_failed, operation, code);
 }
 
-// A stream that was dropped for its silence records nothing, and the caller reports a communication error.
+// A stream that ended in error, its link lost or a packet unreadable, records a lost connection. One that was closed,
+// as by a drop for its peer's silence or death or by a transport that gave up its link as broken, records nothing, and
+// the caller reports a communication error.
 worker_result handle_closed_stream(c_client_connection& connection, a_request_status& status) {
     const stream_indicator indicator = StrmGetInd(connection.stream());
     log_code(connection, "StrmGetInd", to_underlying(indicator));

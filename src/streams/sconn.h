@@ -61,7 +61,7 @@ namespace qv {
 struct a_long_value_state;
 class c_strm_link_mgr;
 
-// It only ever rises. From `closed` on nothing is sent or read.
+// It only ever rises. From `closed` on nothing is sent; what arrived before is still read until the reading is cut.
 enum class sconn_state : uint8_t {
     created,
     started,
@@ -318,7 +318,7 @@ private:
     template <class Wanted>
     [[nodiscard]] taken take_packet(Wanted wanted, if_empty reader);
     template <class Wanted>
-    [[nodiscard]] taken search_received(Wanted wanted, if_empty reader);
+    [[nodiscard]] taken discard_received_until(Wanted wanted, if_empty reader);
     [[nodiscard]] bool anything_to_read() const;
     void hold_reader_for_tests() const;
     void make_current(PacketBuffer packet);
@@ -416,7 +416,7 @@ inline uint8_t* c_strm_sconn::reserve_raw(size_t count) {
 }
 
 inline stream_result c_strm_sconn::receive(StreamItem& item) {
-    if (unread_.empty() || is_closed() || flow_.has(flow_flag::cancel_sent)) [[unlikely]] {
+    if (unread_.empty() || reading_cut() || flow_.has(flow_flag::cancel_sent)) [[unlikely]] {
         if (const stream_result result = prepare_to_read(); result != stream_result::ok) return result;
     }
     ByteReader in{unread_};

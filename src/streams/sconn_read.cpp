@@ -20,10 +20,11 @@ void c_strm_sconn::make_current(PacketBuffer packet) {
     unread_ = current_ ? strm_pkt_body(current_->packet()) : Bytes{};
 }
 
-// Makes one queued packet after the other current until `wanted` holds; with none found, none is current.
-// An awaited acknowledgement always stops the search: another thread may have cancelled since the caller looked.
+// Drops the current packet and then each queued one until one for which `wanted` holds is current; with none found,
+// none is current. An awaited acknowledgement always stops the search: another thread may have cancelled since the
+// caller looked.
 template <class Wanted>
-c_strm_sconn::taken c_strm_sconn::search_received(Wanted wanted, if_empty reader) {
+c_strm_sconn::taken c_strm_sconn::discard_received_until(Wanted wanted, if_empty reader) {
     const Locked guard{state_lock_};
     for (make_current(received_.pop()); current_; make_current(received_.pop())) {
         if (wanted() || (current_has(packet_flag::cancel_acknowledged) && flow_.has(flow_flag::cancel_sent))) {
@@ -42,10 +43,10 @@ c_strm_sconn::taken c_strm_sconn::search_received(Wanted wanted, if_empty reader
 // more before the end of its link is believed.
 template <class Wanted>
 c_strm_sconn::taken c_strm_sconn::take_packet(Wanted wanted, if_empty reader) {
-    const taken found = search_received(wanted, reader);
+    const taken found = discard_received_until(wanted, reader);
     if (found != taken::link_ended || reading_cut()) return found;
     transport_->service();
-    return search_received(wanted, reader);
+    return discard_received_until(wanted, reader);
 }
 
 // Whether a reader has more than the end of the link to find.

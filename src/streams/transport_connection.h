@@ -39,9 +39,15 @@ struct TransportAddress {
 };
 
 enum class close_mode : uint8_t {
-    abort,   // the connection is unusable at once
-    quiet,   // it stays readable until the transport reports the end of the link
-    broken,  // from a transport that can use its link no more: nothing is sent, but what arrived before is still read
+    abort,  // the connection is unusable at once
+    // The disconnect's: the transport is closed, but the connection's state is left as it is until the transport
+    // reports the end of the link. What arrives until then is read, and what arrived before the end also after it.
+    quiet,
+    // From a transport that can use its link no more, such as shared memory with a packet that it cannot take. Nothing
+    // is sent, but what arrived before is still read. It ends as `closed`, as an abort does, and not as `error`, as a
+    // loss reported through accept_error does, so that the request fails with a communication error rather than a lost
+    // connection, and no loss is logged.
+    broken,
 };
 
 // The stream connection, as its transport sees it. Any thread may call.

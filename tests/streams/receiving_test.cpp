@@ -262,18 +262,34 @@ TEST_F(LinkLoss, ASkipMeetsTheEndOnlyBehindWhatArrived) {
     EXPECT_EQ(connection.skip_message(skip_mode::current_message), closed);
 }
 
+// Every reader answers as after the end of the reading, whatever is left in the current packet and the queue.
+void expect_every_reader_cut_short(c_strm_sconn& connection) {
+    EXPECT_EQ(try_receive(connection), closed);
+    EXPECT_TRUE(connection.unread_in_place().empty());
+    EXPECT_FALSE(connection.message_ready());
+    EXPECT_FALSE(connection.at_message_end());
+    EXPECT_EQ(connection.skip_message(skip_mode::current_message), closed);
+}
+
 TEST_F(LinkLoss, TheLibrarysOwnEndCutsTheReadingShortAtOnce) {
     auto [connection, link] = streams.connect();
     link.deliver(data_packet(hex("0101 0102"), ends));
     link.deliver(data_packet(hex("0103"), ends));
     ASSERT_EQ(try_receive(connection), ok);
     connection.close(close_mode::abort);
-    EXPECT_EQ(try_receive(connection), closed);
-    EXPECT_TRUE(connection.unread_in_place().empty());
-    EXPECT_FALSE(connection.message_ready());
-    EXPECT_FALSE(connection.at_message_end());
-    EXPECT_EQ(connection.skip_message(skip_mode::current_message), closed);
+    expect_every_reader_cut_short(connection);
     EXPECT_FALSE(StrmCheckPeerAlive(connection));
+}
+
+// A disconnect closes quietly and reads on; an abort behind it cuts the reading short, also inside a packet.
+TEST_F(LinkLoss, AnAbortBehindAQuietCloseCutsTheReadingShort) {
+    auto [connection, link] = streams.connect();
+    link.deliver(data_packet(hex("0101 0102 0103"), ends));
+    ASSERT_EQ(try_receive(connection), ok);
+    connection.close(close_mode::quiet);
+    ASSERT_EQ(try_receive(connection), ok);
+    connection.close(close_mode::abort);
+    expect_every_reader_cut_short(connection);
 }
 
 TEST_F(LinkLoss, ACancelStillHidesWhatCameBeforeItsAcknowledgement) {

@@ -1,9 +1,13 @@
 // How the links of these tests end behind a reply, how the library learns of the bytes on them, and what the request
-// after the end then gets.
+// after the end then gets; and the parameters and names of the tests that try each end with each way of reading.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "support/environment.h"
 #include "support/leaks.h"
@@ -24,11 +28,30 @@ inline const char* socket_version(reading way) {
     return way == reading::overlapped ? "2.2" : "1.1";
 }
 
-// The part of a test's name that tells the way the link ends and is read.
-inline std::string ways_name(link_end end, reading way) {
-    return std::string{end == link_end::close ? "Closed" : "Reset"} +
-           (way == reading::overlapped ? "Overlapped" : "WindowMessages");
+// A test of one reply, behind which the link ends in one way and is read in one way. `Reply` has a `name`.
+template <class Reply>
+class LinkEndTest : public testing::TestWithParam<std::tuple<Reply, link_end, reading>> {
+protected:
+    using Base = testing::TestWithParam<std::tuple<Reply, link_end, reading>>;
+
+    [[nodiscard]] static const Reply& reply_case() { return std::get<0>(Base::GetParam()); }
+    [[nodiscard]] static link_end end() { return std::get<1>(Base::GetParam()); }
+    [[nodiscard]] static reading way() { return std::get<2>(Base::GetParam()); }
+};
+
+// Each of the replies with each end and each way of reading.
+template <class Reply, size_t count>
+auto with_every_end_and_way(const Reply (&replies)[count]) {
+    return testing::Combine(testing::ValuesIn(replies), testing::Values(link_end::close, link_end::reset),
+                            testing::Values(reading::overlapped, reading::window_messages));
 }
+
+// The test's name: the reply's, the end's and the way's.
+inline constexpr auto reply_end_and_way_name = [](const auto& info) {
+    const auto& [reply, end, way] = info.param;
+    return std::string{reply.name} + (end == link_end::close ? "Closed" : "Reset") +
+           (way == reading::overlapped ? "Overlapped" : "WindowMessages");
+};
 
 // Chosen before the library starts, which starts the network at once, so that a link option would come too late.
 // With the version-1 socket library, which has nothing but the required entries, TCP/IP waits for window messages.

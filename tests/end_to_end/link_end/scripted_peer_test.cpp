@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -129,15 +128,11 @@ const ReplyCase reply_cases[] = {
     {"Refusal", nothing, refusal_reply, execute_refused},
 };
 
-class LinkEndsBehindTheReply : public testing::TestWithParam<std::tuple<ReplyCase, link_end, reading>> {
+class LinkEndsBehindTheReply : public LinkEndTest<ReplyCase> {
 protected:
     void SetUp() override {
         ASSERT_THAT(read_file("connect.log"), HasSubstr("Using version " + std::string{socket_version(way())}));
     }
-
-    [[nodiscard]] static const ReplyCase& reply_case() { return std::get<0>(GetParam()); }
-    [[nodiscard]] static link_end end() { return std::get<1>(GetParam()); }
-    [[nodiscard]] static reading way() { return std::get<2>(GetParam()); }
 
     // The next request gets the reply, and the link ends right behind it. A reset drops what has not yet left the
     // peer, so the peer resets only once the library holds all of the reply.
@@ -171,16 +166,7 @@ TEST_P(LinkEndsBehindTheReply, TheWholeReplyIsReadAndTheNextRequestMeetsTheLoss)
     session.expect_disconnected();
 }
 
-std::string case_name(const testing::TestParamInfo<LinkEndsBehindTheReply::ParamType>& info) {
-    const auto& [reply, end, way] = info.param;
-    return reply.name + ways_name(end, way);
-}
-
-INSTANTIATE_TEST_SUITE_P(Tcp, LinkEndsBehindTheReply,
-                         testing::Combine(testing::ValuesIn(reply_cases),
-                                          testing::Values(link_end::close, link_end::reset),
-                                          testing::Values(reading::overlapped, reading::window_messages)),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(Tcp, LinkEndsBehindTheReply, with_every_end_and_way(reply_cases), reply_end_and_way_name);
 
 }  // namespace
 }  // namespace qv::test

@@ -1,7 +1,6 @@
 // Replies over TLS from the test server, which ends the link right behind them with a close or a reset. All of the
 // reply is read; only the request after it meets the loss.
 #include <string>
-#include <tuple>
 
 #include <gmock/gmock.h>
 
@@ -31,12 +30,8 @@ struct TlsProviders {
     TlsProviders() { use_standin("tls"); }
 };
 
-class LinkEndsBehindTheReplyOverTls : public testing::TestWithParam<std::tuple<ReplyCase, link_end, reading>> {
+class LinkEndsBehindTheReplyOverTls : public LinkEndTest<ReplyCase> {
 protected:
-    [[nodiscard]] static const ReplyCase& reply_case() { return std::get<0>(GetParam()); }
-    [[nodiscard]] static link_end end() { return std::get<1>(GetParam()); }
-    [[nodiscard]] static reading way() { return std::get<2>(GetParam()); }
-
     static std::string server_switches() {
         return "-rsa \"" + peer_file("rsa.pem") + "\" -end-after " + marker + " -end-by " +
                (end() == link_end::close ? "close" : "reset");
@@ -66,16 +61,8 @@ TEST_P(LinkEndsBehindTheReplyOverTls, TheWholeReplyIsReadAndTheNextRequestMeetsT
     EXPECT_TRUE(server.running()) << "The server could not end the link as it was to";
 }
 
-std::string case_name(const testing::TestParamInfo<LinkEndsBehindTheReplyOverTls::ParamType>& info) {
-    const auto& [reply, end, way] = info.param;
-    return reply.name + ways_name(end, way);
-}
-
-INSTANTIATE_TEST_SUITE_P(Tls, LinkEndsBehindTheReplyOverTls,
-                         testing::Combine(testing::ValuesIn(reply_cases),
-                                          testing::Values(link_end::close, link_end::reset),
-                                          testing::Values(reading::overlapped, reading::window_messages)),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(Tls, LinkEndsBehindTheReplyOverTls, with_every_end_and_way(reply_cases),
+                         reply_end_and_way_name);
 
 }  // namespace
 }  // namespace qv::test
