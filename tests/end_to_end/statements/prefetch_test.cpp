@@ -82,6 +82,17 @@ TEST_F(Fetch, ANullWithoutAnIndicatorFailsTheArrayButNotTheConnection) {
     EXPECT_EQ(next(), 2);
 }
 
+// What the values of a row did wrong outweighs a warning in the row's status, and that warning a row's end.
+TEST_F(Fetch, ARowsStatusHidesNothingMoreSevereThatCameBeforeIt) {
+    const Status row_warning{104, "01000"};
+    Variables row{QV_TYPE_INT32};
+    row[0].has_indicator = false;
+    session.answer(Items{}.item(tag::null).end_row(row_warning).end().success() + part(1, 0));
+    EXPECT_EQ(fetch(session, "c", row), -181);
+    EXPECT_EQ(session.outcome(), "-181 22002");
+    ping();
+}
+
 TEST_F(Fetch, AFailedOneLeavesNoPrefetchToWaitFor) {
     session.answer(Items{}.end().status(some_error));
     EXPECT_EQ(next(), -121'000);
