@@ -615,10 +615,11 @@ void dbpp_fetch(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset,
                 uint16_t options);
 
 /*
- * dbpp_fetch for up to `rows` consecutive rows. When only some are left, SQLCODE is 0 (101 when a value was cut),
- * sqlerrd[2] counts them, the indicators of the other rows are -1 and the cursor stands behind the last row; rows
- * without indicators give -181 then. A row that fails ends the fetch, which counts it in sqlerrd[2] unless the
- * failure is -197; the next fetch begins behind it.
+ * dbpp_fetch for up to `rows` consecutive rows. When only some are left, SQLCODE is 0, or a warning of the rows such
+ * as 101 for a value that was cut, sqlerrd[2] counts them, the indicators of the other rows are -1 and the cursor
+ * stands behind the last row; rows without indicators give -181 then. A row that fails ends the fetch, which counts
+ * it in sqlerrd[2] unless the failure is -197; the next fetch begins behind it, except on a cursor opened to move
+ * forward only, which loses the rows that the server sent behind a row that failed here.
  */
 void dbpp_fetch_array(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset, SQLDA* output,
                       uint16_t fetch_size, uint16_t options, uint16_t rows);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "request/cursor/cached_rows.h"
 #include "request/cursor/column_slots.h"
 #include "request/cursor/fetch_steps.h"
@@ -68,6 +70,7 @@ private:
     worker_result fetch_from_prefetch_reply();
     worker_result fetch_from_server(bool cache_bypassed);
     worker_result step_back(uint16_t rows);
+    worker_result move_back(uint16_t rows);
 
     worker_result i_cs_ReadFetchedRows(row_source source);
     worker_result skip_to_offset();
@@ -89,8 +92,10 @@ private:
     // Of the next row to deliver, from where the cursor now stands.
     int32_t offset_;
     uint16_t taken_ = 0;
-    // The last row taken said that there is none, or that it is not to be had.
-    bool last_absent_ = false;
+    // The last row taken said that there is none.
+    bool last_not_found_ = false;
+    // A row taken had a warning of its own, after which the fetch takes no more rows from the cache.
+    bool row_warned_ = false;
     bool warned_ = false;
     // The rows of the fetch's reply that came behind one that failed here, which the server has passed.
     uint16_t passed_by_server_ = 0;
@@ -106,7 +111,7 @@ worker_result Delivery::run() {
         i_cs_MarkColumnsChanged(cursor_, false);
 
     result = i_cs_FetchFromCache();
-    if (stops_at(result) || status_.code == sqlcode::row_warning) return i_cs_AfterFetch(result);
+    if (stops_at(result) || row_warned_) return i_cs_AfterFetch(result);
 
     result = binding_changed_ ? abandon_prefetched_rows(connection_, status_, cursor_) : fetch_from_prefetch_reply();
     if (stops_at(result)) return i_cs_AfterFetch(result);
@@ -128,7 +133,8 @@ void Delivery::pass_rows(int32_t rows) {
 worker_result Delivery::take_row(worker_result result, sqlcode code) {
     ++taken_;
     offset_ = 1;
-    last_absent_ = is_absent_row(code);
+    last_not_found_ = code == sqlcode::not_found;
+    row_warned_ = row_warned_ || code == sqlcode::row_warning;
     warned_ = warned_ || result == worker_result::warning;
     return result;
 }
@@ -143,7 +149,7 @@ bool Delivery::i_cs_CacheServesFetch() {
 
 worker_result Delivery::i_cs_FetchFromCache() {
     worker_result result = worker_result::ok;
-    while (succeeded(result) && !satisfied() && status_.code != sqlcode::row_warning) {
+    while (succeeded(result) && !satisfied() && !row_warned_) {
         if (!i_cs_CacheServesFetch())
             return cached_row_count(cursor_) > 0 ? abandon_prefetched_rows(connection_, status_, cursor_) : result;
         cursor_.advance(offset_);
@@ -175,8 +181,10 @@ worker_result Delivery::fetch_from_server(bool cache_bypassed) {
     put_changed_bindings(out, cursor_, list_);
     // A fetch that has stored rows stands on the last of them, and one that has not where it stood before.
     const uint16_t stands_at = taken_ > 0 ? cursor_.position_delta : delta_at_start_;
-    result = send_fetch(out, request_, request_.rows - taken_, read_ahead::if_worthwhile, stands_at);
+    const uint16_t asked = request_.rows - taken_;
+    result = send_fetch(out, request_, asked, read_ahead::if_worthwhile, stands_at);
     if (result != worker_result::ok) return result;
+    const uint16_t taken_before = taken_;
 
     row_ = {};
     result = i_cs_ReadFetchedRows(row_source::fetch_reply);
@@ -187,7 +195,10 @@ worker_result Delivery::fetch_from_server(bool cache_bypassed) {
     }
     if (in_step(result)) result = finish_fetch_reply(connection_, status_, request_, result);
     if (succeeded(result) && !cache_bypassed) cursor_.flags.set(cursor_flag::prefetch_allowed);
-    if (in_step(result) && passed_by_server_ > 0) result = i_cs_MergeResult(result, step_back(passed_by_server_));
+    // The server moved over no more rows than it was asked for, and the end of them.
+    const int32_t most_passed = asked - (taken_ - taken_before) + 1;
+    const auto passed = static_cast<uint16_t>(std::min<int32_t>(passed_by_server_, most_passed));
+    if (in_step(result) && passed > 0) result = i_cs_MergeResult(result, step_back(passed));
     return conclude(result);
 }
 
@@ -195,10 +206,26 @@ worker_result Delivery::fetch_from_server(bool cache_bypassed) {
 // it, is taken back to that row, as a fetch without variables would take it. A cursor that only moves forward cannot
 // be taken back; those rows are lost to it.
 worker_result Delivery::step_back(uint16_t rows) {
-    if (cursor_.open_flags.has(open_flag::forward_only)) return worker_result::ok;
-    a_fetch_request back{.cursor = cursor_, .offset = -static_cast<int32_t>(rows)};
-    const worker_result result = i_cs_FetchMultiRow(connection_, status_, back);
+    if (cursor_.open_flags.has(open_flag::forward_only) || !cursor_.is_open()) return worker_result::ok;
+    worker_result result = move_back(rows);
+    // A cancel that threw the move away left the server where it was, so the move is made again. The fetch is reported
+    // as cancelled all the same, as any request that a cancel reached.
+    if (result == worker_result::cancelled && connection_.connected() &&
+        SQLPresRequestDiscarded(connection_.stream())) {
+        const worker_result again = move_back(rows);
+        if (!in_step(again) && again != worker_result::cancelled) return again;
+    }
     return in_step(result) ? worker_result::ok : result;
+}
+
+// The move's outcome is its own, but for a failure that ends the request.
+worker_result Delivery::move_back(uint16_t rows) {
+    a_fetch_request back{.cursor = cursor_, .offset = -static_cast<int32_t>(rows)};
+    a_request_status moved{connection_.client};
+    const worker_result result = i_cs_FetchMultiRow(connection_, moved, back);
+    request_.accumulated += back.accumulated;
+    if (!in_step(result) && result != worker_result::cancelled) request_status_take(status_, moved);
+    return result;
 }
 
 worker_result Delivery::skip_to_offset() {
@@ -241,7 +268,7 @@ bool Delivery::take_rows_in_place(row_source source, const RowsInPlace& in_place
     // As take_row leaves it after each of them.
     taken_ = static_cast<uint16_t>(taken_ + rows);
     offset_ = 1;
-    last_absent_ = false;
+    last_not_found_ = false;
     i_cs_FreeSavedStatus(cursor_);
     if (source == row_source::prefetch_reply) {
         cursor_.advance(rows);
@@ -308,7 +335,8 @@ worker_result Delivery::i_cs_AfterFetch(worker_result result) {
 }
 
 worker_result Delivery::conclude(worker_result result) {
-    const uint16_t delivered = taken_ > 0 && last_absent_ ? taken_ - 1 : taken_;
+    const bool last_row_absent = taken_ > 0 && (last_not_found_ || status_.code == sqlcode::row_unavailable);
+    const uint16_t delivered = last_row_absent ? taken_ - 1 : taken_;
     request_.rows_delivered = delivered;
     if (!in_step(result)) return result;
     if (delivered > 0 && delivered < request_.rows) {

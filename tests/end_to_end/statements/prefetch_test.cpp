@@ -93,6 +93,22 @@ TEST_F(Fetch, ARowsStatusHidesNothingMoreSevereThatCameBeforeIt) {
     ping();
 }
 
+// A row's own warning ends an array served from the cache, also when a value without data before it holds the first
+// warning.
+TEST_F(Fetch, ARowWarningStopsAnArrayFromTheCacheBehindAnotherWarning) {
+    const Status row_warning{104, "01000"};
+    start_with(Items{}.item(tag::no_data).end_row() + Items{}.number(value_tag::int32, 3).end_row(row_warning) +
+               part(4, 6));
+    ping();
+    // The array leaves three rows cached, and asks for more behind them.
+    session.answer(part(7, 7));
+    Variables array{QV_TYPE_INT32, 0, 3};
+    EXPECT_EQ(fetch(session, "c", array, 1, 3), 103);
+    EXPECT_EQ(session.row_count(), 2);
+    EXPECT_EQ(array[1].number<int32_t>(), 3);
+    EXPECT_EQ(next(), 4);
+}
+
 TEST_F(Fetch, AFailedOneLeavesNoPrefetchToWaitFor) {
     session.answer(Items{}.end().status(some_error));
     EXPECT_EQ(next(), -121'000);

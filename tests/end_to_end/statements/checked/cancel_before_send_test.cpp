@@ -8,13 +8,14 @@ namespace {
 constexpr int32_t cancelled = -299;
 constexpr int32_t row_count = 1000;
 
-// The next message that the library ends is cancelled, by the checked library's seam, between its put and its send.
+// The message that the library ends so many messages from now, the next by default, is cancelled by the checked
+// library's seam between its put and its send.
 class CancelBeforeSend {
 public:
-    explicit CancelBeforeSend(Client& client) {
+    explicit CancelBeforeSend(Client& client, int32_t message = 1) {
         sqlca_ = client;
         dll_checked_state()->cancel_request = [] { EXPECT_EQ(db_cancel_request(sqlca_), 1); };
-        dll_checked_state()->messages_until_cancel = 1;
+        dll_checked_state()->messages_until_cancel = message;
     }
     CancelBeforeSend(const CancelBeforeSend&) = delete;
     CancelBeforeSend& operator=(const CancelBeforeSend&) = delete;
@@ -116,8 +117,27 @@ TEST_P(CancelledFetch, OfAnotherRequestStillLetsTheServerLearnThePosition) {
     EXPECT_EQ(next_number(client, "c"), 12);
 }
 
+// The fetch has stored rows up to one that failed, and takes the server back to that row; a cancel throws that move
+// away.
+TEST_P(WithServer, ACancelledMoveBackToARowThatFailedIsMadeAgain) {
+    const std::string query = with_numbers(10, "SELECT i, CASE WHEN i = 3 THEN NULL ELSE 'x' END FROM n");
+    ASSERT_EQ(open(client, "c", prepare(client, query)), 0);
+    HostVariables array;
+    for (int row = 0; row < 5; ++row) {
+        array.add(QV_TYPE_INT32);
+        array.add(QV_TYPE_TEXT, 2).has_indicator = false;
+    }
+    {
+        const CancelBeforeSend cancel{client, 2};
+        EXPECT_EQ(fetch(client, "c", array, 1, 5), cancelled);
+    }
+    EXPECT_EQ(fetch(client, "c", array, 1, 5), 0) << client.message();
+    EXPECT_EQ(array[0].number<int32_t>(), 4);
+}
+
 }  // namespace
 
+INSTANTIATE_TEST_SUITE_P(Over, WithServer, testing::ValuesIn(server_links), testing::PrintToStringParamName());
 INSTANTIATE_TEST_SUITE_P(Over, CancelledFetch, testing::ValuesIn(server_links), testing::PrintToStringParamName());
 
 }  // namespace qv::test
