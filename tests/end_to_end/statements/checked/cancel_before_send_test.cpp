@@ -84,6 +84,12 @@ TEST_P(CancelledFetch, ThatStoredNothingLeavesTheCursorWhereItStood) {
         EXPECT_EQ(client.code(), cancelled);
     }
     EXPECT_EQ(next_number(client, "c"), 14);
+    // A move over several rows without variables.
+    {
+        const CancelBeforeSend cancel{client};
+        EXPECT_EQ(fetch(client, "c", nullptr, 1, 5), cancelled);
+    }
+    EXPECT_EQ(next_number(client, "c"), 15);
 }
 
 TEST_P(CancelledFetch, WithoutVariablesLeavesGetDataOnTheRowWhereItStood) {
