@@ -92,8 +92,9 @@ private:
     // Of the next row to deliver, from where the cursor now stands.
     int32_t offset_;
     uint16_t taken_ = 0;
-    // The last row taken said that there is none.
-    bool last_not_found_ = false;
+    // The last row taken said that there is none, or that it is not to be had. Only such a row, and not a status that
+    // the reply gives for no row of its own, is no row stored.
+    bool last_absent_ = false;
     // A row taken had a warning of its own, after which the fetch takes no more rows from the cache.
     bool row_warned_ = false;
     bool warned_ = false;
@@ -133,7 +134,7 @@ void Delivery::pass_rows(int32_t rows) {
 worker_result Delivery::take_row(worker_result result, sqlcode code) {
     ++taken_;
     offset_ = 1;
-    last_not_found_ = code == sqlcode::not_found;
+    last_absent_ = is_absent_row(code);
     row_warned_ = row_warned_ || code == sqlcode::row_warning;
     warned_ = warned_ || result == worker_result::warning;
     return result;
@@ -224,6 +225,7 @@ worker_result Delivery::move_back(uint16_t rows) {
     a_request_status moved{connection_.client};
     const worker_result result = i_cs_FetchMultiRow(connection_, moved, back);
     request_.accumulated += back.accumulated;
+    status_.deferred_drop = status_.deferred_drop || moved.deferred_drop;
     if (!in_step(result) && result != worker_result::cancelled) request_status_take(status_, moved);
     return result;
 }
@@ -268,7 +270,7 @@ bool Delivery::take_rows_in_place(row_source source, const RowsInPlace& in_place
     // As take_row leaves it after each of them.
     taken_ = static_cast<uint16_t>(taken_ + rows);
     offset_ = 1;
-    last_not_found_ = false;
+    last_absent_ = false;
     i_cs_FreeSavedStatus(cursor_);
     if (source == row_source::prefetch_reply) {
         cursor_.advance(rows);
@@ -335,8 +337,7 @@ worker_result Delivery::i_cs_AfterFetch(worker_result result) {
 }
 
 worker_result Delivery::conclude(worker_result result) {
-    const bool last_row_absent = taken_ > 0 && (last_not_found_ || status_.code == sqlcode::row_unavailable);
-    const uint16_t delivered = last_row_absent ? taken_ - 1 : taken_;
+    const uint16_t delivered = taken_ > 0 && last_absent_ ? taken_ - 1 : taken_;
     request_.rows_delivered = delivered;
     if (!in_step(result)) return result;
     if (delivered > 0 && delivered < request_.rows) {

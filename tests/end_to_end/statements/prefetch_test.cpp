@@ -82,7 +82,7 @@ TEST_F(Fetch, ANullWithoutAnIndicatorFailsTheArrayButNotTheConnection) {
     EXPECT_EQ(next(), 2);
 }
 
-// What the values of a row did wrong outweighs a warning in the row's status, and that warning a row's end.
+// What the values of a row did wrong outweighs a warning in the row's status.
 TEST_F(Fetch, ARowsStatusHidesNothingMoreSevereThatCameBeforeIt) {
     const Status row_warning{104, "01000"};
     Variables row{QV_TYPE_INT32};
@@ -107,6 +107,18 @@ TEST_F(Fetch, ARowWarningStopsAnArrayFromTheCacheBehindAnotherWarning) {
     EXPECT_EQ(session.row_count(), 2);
     EXPECT_EQ(array[1].number<int32_t>(), 3);
     EXPECT_EQ(next(), 4);
+}
+
+// A reply whose status says that a row is not to be had takes nothing from the rows that the array has stored.
+TEST_F(Fetch, AnUnavailableRowInTheTailKeepsTheRowsStoredBeforeIt) {
+    start_with(part(2, 3));
+    ping();
+    Variables array{QV_TYPE_INT32, 0, 3};
+    session.answer(Items{}.end().status(row_unavailable));
+    EXPECT_EQ(fetch(session, "c", array, 1, 3), -197);
+    EXPECT_EQ(session.row_count(), 2);
+    EXPECT_EQ(array[1].number<int32_t>(), 3);
+    EXPECT_EQ(array[1].indicator, 0);
 }
 
 TEST_F(Fetch, AFailedOneLeavesNoPrefetchToWaitFor) {
