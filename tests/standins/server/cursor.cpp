@@ -5,6 +5,8 @@
 namespace qv::test {
 namespace {
 
+const Status moves_forward_only{-668, "HY000", "The cursor moves forward only"};
+
 // The same query with the rowid as one more column; the query itself when it does not read plain columns of a table.
 Statement with_rowid(Database& database, const Statement& query) {
     std::string lower = query.text;
@@ -40,6 +42,10 @@ void Cursor::send_row(Items& reply, const Terms& terms, int64_t number) const {
 }
 
 void Cursor::fetch(Items& reply, const Terms& terms, bool absolute, int32_t offset, uint16_t count) {
+    if (forward_only && (absolute || offset < 0 || offset > 1)) {
+        reply.end().status(moves_forward_only);
+        return;
+    }
     const int64_t origin = !absolute ? position() : offset < 0 ? after_last() : 0;
     const int64_t target = origin + offset;
     movement_ = 0;

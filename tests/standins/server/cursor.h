@@ -35,6 +35,8 @@ public:
     bool remove(Database& database) const;
 
     std::string name;
+    // Only relative fetches of the current or the next row; the server cannot take such a cursor back.
+    bool forward_only = false;
 
 private:
     [[nodiscard]] int64_t after_last() const { return static_cast<int64_t>(rows_.size()) + 1; }

@@ -9,6 +9,7 @@ constexpr uint32_t just_prepared = 0xFFFF'FFFF;
 constexpr uint32_t description_complete = 0x01;
 constexpr uint32_t cursor_is_gone = 0x10000;
 constexpr uint16_t absolute_fetch = 0x01;
+constexpr uint32_t forward_only_open = 0x4000;
 
 constexpr int32_t cannot_prepare = -131;
 constexpr int32_t cannot_run = -300;
@@ -181,6 +182,7 @@ void SqlSession::open(const Item& first, Request& request) {
                     {slot::columns, static_cast<uint32_t>(cursor->columns().size())},
                     {slot::open_flags, first.at<uint32_t>(6)}});
     cursor->name = name;
+    cursor->forward_only = (first.at<uint32_t>(6) & forward_only_open) != 0;
     cursors_.emplace(last_cursor_id_, std::move(*cursor));
 }
 
