@@ -608,8 +608,13 @@ void dbpp_explain(SQLCA* sqlca, const char* cursor, uint16_t reserved, SQLDA* ou
  * column, and a column whose sqldata is null is left out. Without an SQLDA the cursor only moves.
  *
  * With 100, sqlerrd[2] counts no rows: it says how far past the end of the rows the fetch went, 0 when it went from
- * the last row to behind it and 1 for the next row from there. A cancelled fetch (-299) leaves the cursor on the last
- * row that it stored, or where it stood before when it stored none, unless its request had left already.
+ * the last row to behind it and 1 for the next row from there.
+ *
+ * A fetch that ends early keeps its SQLCODE, also when it lost its link after it had stored rows, and sqlerrd[2]
+ * counts the rows that it stored, each whole with its indicators and lengths. A cancelled fetch (-299) leaves the
+ * cursor on the last row that it stored, or where it stood before when it stored none, unless its request had left
+ * already: nobody knows then where the server's cursor stands, and until a fetch has moved the cursor, get data,
+ * positioned update and delete are refused with -197 "24503", sending nothing.
  */
 void dbpp_fetch(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset, SQLDA* output, uint16_t fetch_size,
                 uint16_t options);
@@ -617,9 +622,14 @@ void dbpp_fetch(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset,
 /*
  * dbpp_fetch for up to `rows` consecutive rows. When only some are left, SQLCODE is 0, or a warning of the rows such
  * as 101 for a value that was cut, sqlerrd[2] counts them, the indicators of the other rows are -1 and the cursor
- * stands behind the last row; rows without indicators give -181 then. A row that fails ends the fetch, which counts
- * it in sqlerrd[2] unless the failure is -197; the next fetch begins behind it, except on a cursor opened to move
- * forward only, which loses the rows that the server sent behind a row that failed here.
+ * stands behind the last row; rows without indicators give -181 then. A fetch that ends early leaves the rows of the
+ * array behind those that it stored as they were.
+ *
+ * A row that fails ends the fetch, and the cursor stands on it; the next fetch begins behind it. The row is stored and
+ * counted in sqlerrd[2] when one of its values failed here, such as -181 for a NULL without an indicator, and neither
+ * when the server failed it or said that it is not available (-197). On a cursor opened to move forward only the rows
+ * that the server sent behind it are kept for the next fetches, and until the cursor stands on the last of them, get
+ * data, positioned update and delete and a fetch at offset 0 are refused with -197 "24503", sending nothing.
  */
 void dbpp_fetch_array(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset, SQLDA* output,
                       uint16_t fetch_size, uint16_t options, uint16_t rows);

@@ -11,8 +11,9 @@ namespace {
 // Reads the records of one status. Each is an item with the codes, perhaps a text, the arguments, and an end.
 class StatusReader {
 public:
-    StatusReader(c_client_connection& connection, a_request_status& status, const a_item& first_record)
-        : connection_{connection}, status_{status}, item_{first_record} {}
+    StatusReader(c_client_connection& connection, a_request_status& status, const a_item& first_record,
+                 a_status_codes* own)
+        : connection_{connection}, status_{status}, item_{first_record}, own_{own} {}
 
     worker_result read_all() {
         for (bool first = true; item_.tag == item_tag::status_record; first = false) {
@@ -25,6 +26,7 @@ private:
     bool read_record(bool first) {
         const std::optional<a_status_codes> codes = parse_status_codes(item_.data);
         if (!codes && item_.length != 0) return check(i_cs_ProtocolErrorP(connection_));
+        if (first && codes && own_ != nullptr) *own_ = *codes;
 
         const bool keep = codes && !(first && divert(codes->code)) && request_status_set_codes(status_, *codes);
         if (keep) request_status_free_message(status_);
@@ -78,6 +80,7 @@ private:
     c_client_connection& connection_;
     a_request_status& status_;
     a_item item_;
+    a_status_codes* own_;
     worker_result failure_ = worker_result::ok;
 };
 
@@ -121,12 +124,13 @@ worker_result i_cs_ReadText(c_client_connection& connection, a_request_status& s
     return text.empty() ? i_cs_FailConnection(connection, status) : worker_result::ok;
 }
 
-worker_result i_cs_GetStatus(c_client_connection& connection, a_request_status& status) {
+worker_result i_cs_GetStatus(c_client_connection& connection, a_request_status& status, a_status_codes* own) {
+    if (own != nullptr) *own = {};
     a_item item;
     const worker_result result = i_cs_ReceiveItem(connection, status, item);
     if (result != worker_result::ok || item.tag == item_tag::success) return result;
     if (item.tag != item_tag::status_record) return i_cs_ProtocolErrorP(connection);
-    return StatusReader{connection, status, item}.read_all();
+    return StatusReader{connection, status, item, own}.read_all();
 }
 
 worker_result i_cs_ReadCountItem(c_client_connection& connection, a_request_status& status,

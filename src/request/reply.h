@@ -32,8 +32,10 @@ namespace qv {
 [[nodiscard]] worker_result i_cs_ReadText(c_client_connection& connection, a_request_status& status, const a_item& item,
                                           TryVector<char>& text);
 
-// Reads a status: `ok` for plain success, else what `status` holds after the records were offered to it.
-[[nodiscard]] worker_result i_cs_GetStatus(c_client_connection& connection, a_request_status& status);
+// Reads a status: `ok` for plain success, else what `status` holds after the records were offered to it. `own`, when
+// given, gets the codes of the status's first record, which `status` may not take.
+[[nodiscard]] worker_result i_cs_GetStatus(c_client_connection& connection, a_request_status& status,
+                                           a_status_codes* own = nullptr);
 
 struct a_count_item {
     count_slot slot{};

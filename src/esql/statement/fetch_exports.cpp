@@ -62,8 +62,10 @@ void fetch_rows(a_sqlca_context& context, SQLDA* output, const a_fetch_call& cal
     }
     finish_cursor_request(context, *cursor, result);
 
-    if (rows_arrived(context.sqlca))
-        sqlda_set_fetched_lengths(*variables, {cursor->cells.get(), variables->size()}, cursor->column_forms);
+    // However the fetch ended, the rows that it stored are whole; only a fetch that succeeded touches the others.
+    const size_t per_row = variables->size() / std::max<uint16_t>(request.rows, 1);
+    const size_t set = rows_arrived(context.sqlca) ? variables->size() : per_row * request.rows_delivered;
+    if (set > 0) sqlda_set_fetched_lengths(variables->first(set), {cursor->cells.get(), set}, cursor->column_forms);
     set_row_count(context.sqlca, fetched_row_count(context.sqlca, request, !variables->empty()));
     add_running_count(context.sqlca, request.accumulated);
 }

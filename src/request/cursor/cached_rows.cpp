@@ -54,6 +54,25 @@ bool i_cs_FitPrefetchRows(a_cursor_state& cursor, uint16_t rows, uint16_t column
     return false;
 }
 
+bool move_past_first_cached_row(a_cursor_state& cursor) {
+    const bool passed = passed_row_count(cursor) > 0;
+    if (!cursor.cache || !cursor.cache->drop_first()) return false;
+    if (!passed) cursor.advance(1);
+    return true;
+}
+
+bool room_for_passed_row(a_cursor_state& cursor) {
+    constexpr uint32_t fewest_rows = 8;
+    if (!cursor.cache) cursor.cache = try_new<a_prefetch_cache>(budget_of(cursor));
+    if (!cursor.cache) return false;
+    a_prefetch_cache& cache = *cursor.cache;
+    const uint16_t columns = cursor.cached_column_count;
+    if (cache.columns() == columns && cache.free_rows() > 0) return true;
+    if (cache.filled() > 0 && cache.columns() != columns) return false;
+    const uint32_t rows = std::clamp<uint32_t>(cache.filled() * 2U, fewest_rows, UINT16_MAX);
+    return rows > cache.filled() && cache.resize(static_cast<uint16_t>(rows), columns, charge_mode::forced);
+}
+
 void give_up_cache(a_cursor_state& cursor) {
     cursor.cache.reset();
     cursor.flags.clear(cursor_flag::prefetch_allowed);
@@ -97,7 +116,7 @@ worker_result deliver_cached_value(const c_client_connection& connection, a_requ
 worker_result prefetch_deliver(const c_client_connection& connection, a_request_status& status,
                                const a_cursor_state& cursor, const a_bind_list& list, uint16_t array_row) {
     worker_result result = prefetch_first_row_status(cursor, status);
-    if (!in_step(result) || is_absent_row(cursor.cache->first_row().status.code)) return result;
+    if (!in_step(result) || !is_stored_row(cursor.cache->first_row().status.code)) return result;
 
     uint32_t column = 0;
     for (const a_bind_item& item : list) {

@@ -19,6 +19,19 @@ inline constexpr uint16_t min_prefetch_rows = 3;
     return cursor.cache ? cursor.cache->filled() : 0;
 }
 
+// The cached rows that the server has passed already; they come first.
+[[nodiscard]] inline uint16_t passed_row_count(const a_cursor_state& cursor) {
+    return cursor.cache ? cursor.cache->passed_rows() : 0;
+}
+
+// Drops the first cached row, which the cursor moves onto or over, and counts the move for the server unless the server
+// has passed that row already. False when nothing is cached.
+bool move_past_first_cached_row(a_cursor_state& cursor);
+
+// Makes room for one more row that the server has passed, whatever it costs: such a row cannot be had again. False
+// when there is no memory for it.
+[[nodiscard]] bool room_for_passed_row(a_cursor_state& cursor);
+
 // The relative fetch offset of the first cached row, and so the lowest that prefetched rows can serve.
 [[nodiscard]] inline int32_t cache_base(const a_cursor_state& cursor) {
     return cursor.keeps_current_row && cached_row_count(cursor) > 0 ? 0 : 1;
@@ -53,11 +66,18 @@ void fit_cache_to_columns(a_cursor_state& cursor);
     return code == sqlcode::not_found || code == sqlcode::row_unavailable;
 }
 
+// Whether a whole row with this status of its own is one that a fetch stores and counts. A fetch ends on any other row,
+// and the cursor stands on it, but none of its values reach the application.
+[[nodiscard]] constexpr bool is_stored_row(sqlcode code) {
+    return !is_error(code) && code != sqlcode::not_found;
+}
+
 // The item's type must match the slot for which the value arrived.
 [[nodiscard]] worker_result deliver_cached_value(const c_client_connection& connection, a_request_status& status,
                                                  const CachedValue& value, const a_bind_item& item, uint16_t array_row);
 
-// Hands the first cached row, which stays cached, to one row of the host variables.
+// Hands the first cached row, which stays cached, to one row of the host variables. A row that is not stored gives its
+// status alone.
 [[nodiscard]] worker_result prefetch_deliver(const c_client_connection& connection, a_request_status& status,
                                              const a_cursor_state& cursor, const a_bind_list& list, uint16_t array_row);
 

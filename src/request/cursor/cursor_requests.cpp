@@ -26,6 +26,12 @@ worker_result run_cursor_request(c_client_connection& connection, a_request_stat
     return i_cs_EndRequest(connection, result);
 }
 
+// A request on the current row would change another row than the one that the application got last while the server's
+// cursor stands elsewhere.
+bool refuses_current_row(const a_cursor_state& cursor) {
+    return cursor.is_open() && !cursor.on_server_row();
+}
+
 // A request after which the rows fetched ahead may be out of date.
 template <class Put, class Read>
 worker_result run_changing_request(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor,
@@ -60,6 +66,7 @@ worker_result forget_result_set(c_client_connection& connection, a_request_statu
     cursor.column_count = 0;
     cursor.slot_count = 0;
     cursor.described_slot_count = 0;
+    cursor.server_position_known = true;
     return result;
 }
 
@@ -116,6 +123,7 @@ worker_result i_cs_Put(c_client_connection& connection, a_request_status& status
 }
 
 worker_result i_cs_Update(c_client_connection& connection, a_request_status& status, a_update_request& request) {
+    if (refuses_current_row(request.cursor)) return record_error(status, sqlcode::row_unavailable);
     const auto put_update = [&](ItemWriter& out) {
         out.put(item_tag::update, request.cursor.cursor_id);
         i_cs_SendValues(out, &request.input, request.input.count(), 1);
@@ -125,6 +133,7 @@ worker_result i_cs_Update(c_client_connection& connection, a_request_status& sta
 }
 
 worker_result i_cs_Delete(c_client_connection& connection, a_request_status& status, a_delete_request& request) {
+    if (refuses_current_row(request.cursor)) return record_error(status, sqlcode::row_unavailable);
     const auto put_delete = [&](ItemWriter& out) {
         out.put(item_tag::delete_row, request.cursor.cursor_id);
         out.text(item_tag::string, request.first_name).text(item_tag::string, request.second_name);

@@ -9,12 +9,20 @@ namespace qv {
 a_cursor_state::a_cursor_state() = default;
 a_cursor_state::~a_cursor_state() = default;
 
+bool a_cursor_state::on_server_row() const {
+    return server_position_known && (!cache || cache->passed_rows() == 0);
+}
+
 void i_cs_DiscardPrefetchedRows(a_cursor_state& cursor) {
-    if (cursor.cache) {
-        cursor.cache->drop_all();
-        cursor.flags.clear(cursor_flag::prefetch_allowed);
+    cursor.flags.clear(cursor_flag::prefetch_hit_end);
+    if (!cursor.cache) {
+        cursor.flags.clear(cursor_flag::end_seen);
+        return;
     }
-    cursor.flags.clear({cursor_flag::end_seen, cursor_flag::prefetch_hit_end});
+    cursor.cache->drop_rows_fetched_ahead();
+    cursor.flags.clear(cursor_flag::prefetch_allowed);
+    const bool ends = cursor.cache->filled() > 0 && cursor.cache->last_row().status.code == sqlcode::not_found;
+    if (!ends) cursor.flags.clear(cursor_flag::end_seen);
 }
 
 void i_cs_ReleaseCursorResources(c_client_connection& connection, a_cursor_state& cursor) {

@@ -69,6 +69,10 @@ struct a_cursor_state {
 
     [[nodiscard]] bool is_open() const { return flags.has(cursor_flag::open); }
 
+    // Whether the server's cursor stands where the application's does, so that a request on the current row acts on the
+    // row that the application got last.
+    [[nodiscard]] bool on_server_row() const;
+
     // Notes a move through rows that the server sent ahead.
     void advance(int32_t rows) {
         if (rows <= 0) return;
@@ -112,12 +116,16 @@ struct a_cursor_state {
     std::unique_ptr<a_prefetch_cache> cache;
     // The first cached row, if there is one, is the current row and not the next: it stays there for get data.
     bool keeps_current_row = false;
+    // False from the moment that a request which moves the server's cursor leaves until its reply has been read. A
+    // cancel that cuts the reply short leaves it so, since nobody knows then how far the server went.
+    bool server_position_known = true;
 
     // The error of a prefetch reply, kept until a fetch reaches the row that caused it.
     std::unique_ptr<a_request_status> saved_status;
 };
 
-// Empties the cache, which also suspends prefetching, and forgets where the result ends.
+// Empties the cache of the rows fetched ahead, which also suspends prefetching, and forgets where the result ends
+// unless the rows that the server has passed, which stay, end it.
 void i_cs_DiscardPrefetchedRows(a_cursor_state& cursor);
 
 // Frees the cache, the slots and the saved status, and hands the describe list back to the connection.

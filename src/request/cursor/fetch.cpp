@@ -16,6 +16,9 @@ bool moves_only_forward(const a_fetch_request& request) {
 worker_result run_fetch(c_client_connection& connection, a_request_status& status, a_fetch_request& request) {
     if (request.cursor.open_flags.has(open_flag::forward_only) && !moves_only_forward(request))
         return record_error(status, sqlcode::cursor_forward_only);
+    // The server, which stands on the last of the rows that it has passed, cannot be taken back to the current row.
+    if (request.offset < 1 && passed_row_count(request.cursor) > 0)
+        return record_error(status, sqlcode::row_unavailable);
     if (request.rows == 0 || request.list == nullptr || request.list->rows() == 0)
         return i_cs_FetchMultiRow(connection, status, request);
     if (request.list->rows() < request.first_array_row + request.rows)
@@ -50,8 +53,9 @@ void report_saved_status(const c_client_connection& connection, a_request_status
     i_cs_FreeSavedStatus(cursor);
 }
 
-worker_result i_cs_ReadFetchTail(c_client_connection& connection, a_request_status& status, a_fetch_request& request) {
-    const worker_result result = i_cs_GetStatus(connection, status);
+worker_result i_cs_ReadFetchTail(c_client_connection& connection, a_request_status& status, a_fetch_request& request,
+                                 a_status_codes& own) {
+    const worker_result result = i_cs_GetStatus(connection, status, &own);
     if (!in_step(result)) return result;
     report_saved_status(connection, status, request.cursor);
     request.cursor.flags.clear(cursor_flag::first_fetch_pending);
@@ -91,27 +95,33 @@ void put_changed_bindings(ItemWriter& out, a_cursor_state& cursor, a_bind_list& 
 }
 
 worker_result send_fetch(ItemWriter& out, const a_fetch_request& request, uint16_t rows, read_ahead ahead,
-                         uint16_t stands_at) {
+                         uint16_t delta_if_unsent) {
     if (out.ok()) i_cs_PutFetch(out, request, rows);
     bool sent = false;
     if (out.ok() && ahead == read_ahead::if_worthwhile)
         out.fail(i_cs_Prefetch(out.connection(), out.status(), request, sent));
     const worker_result result = sent ? worker_result::ok : out.send();
-    if (result == worker_result::ok && SQLPresRequestDiscarded(out.connection().stream())) {
+    if (result != worker_result::ok) return result;
+    if (SQLPresRequestDiscarded(out.connection().stream())) {
         // The acknowledgement of the cancel reports every cursor's position, and so this one's too.
-        request.cursor.position_delta = stands_at;
+        request.cursor.position_delta = delta_if_unsent;
         request.cursor.flags.set(cursor_flag::position_unreported);
+    } else {
+        request.cursor.server_position_known = false;
     }
     return result;
 }
 
 worker_result finish_fetch_reply(c_client_connection& connection, a_request_status& status, a_fetch_request& request,
-                                 worker_result rows_result) {
-    const worker_result tail = i_cs_ReadFetchTail(connection, status, request);
+                                 worker_result rows_result, sqlcode* tail_code) {
+    a_status_codes own;
+    const worker_result tail = i_cs_ReadFetchTail(connection, status, request, own);
     if (!in_step(tail)) return tail;
+    if (tail_code != nullptr) *tail_code = own.code;
     const worker_result result = i_cs_MergeResult(rows_result, tail);
 
     a_cursor_state& cursor = request.cursor;
+    cursor.server_position_known = true;
     // A fetch that does not go forward may as well have missed the first row as the last.
     if (request.offset < 1) cursor.flags.clear(cursor_flag::end_seen);
     if (result != worker_result::error && !cursor.flags.has(cursor_flag::end_seen)) return result;

@@ -38,8 +38,35 @@ worker_result i_cs_NullRemainingRows(a_request_status& status, const a_bind_list
     return worker_result::ok;
 }
 
+// Where the server went in its reply to a fetch behind the row on which the fetch ended: over the rows that it sent
+// behind that row and over the end of the rows, whether the end came as a row or in the reply's tail.
+struct a_reply_overrun {
+    // The most places that the server can have gone over: no more than the fetch asked for, and the end.
+    [[nodiscard]] uint16_t most() const { return static_cast<uint16_t>(std::max(int32_t{asked} - reached + 1, 0)); }
+
+    [[nodiscard]] uint16_t places() const {
+        if (!ended_early) return 0;
+        const int32_t went = rows_behind + (tail_ends && !ends_in_a_row ? 1 : 0);
+        return static_cast<uint16_t>(std::min<int32_t>(went, most()));
+    }
+
+    // The fetch ended on a row before the end of the reply's rows.
+    bool ended_early = false;
+    uint16_t asked = 0;
+    // The rows of the reply up to the one on which the fetch ended, that one too.
+    uint16_t reached = 0;
+    uint16_t rows_behind = 0;
+    bool ends_in_a_row = false;
+    bool tail_ends = false;
+};
+
 // One fetch into host variables. Its rows come from the cache first, then from the outstanding prefetch reply, and only
 // the rest from the server.
+//
+// A fetch ends on a row that fails, the cursor standing on it, and stores and counts it only when it failed here: a row
+// whose own status is an error, or that says it is not to be had or that the rows have ended, gives no values. When a
+// reply to the fetch itself brought rows behind that row, the server has passed them: a cursor that may move back takes
+// the server back to that row, and one that only moves forward keeps them, to be taken first by the next fetches.
 class Delivery {
 public:
     Delivery(c_client_connection& connection, a_request_status& status, a_fetch_request& request)
@@ -57,20 +84,25 @@ public:
 private:
     [[nodiscard]] bool satisfied() const { return taken_ == request_.rows; }
     [[nodiscard]] uint16_t next_array_row() const { return request_.first_array_row + taken_; }
+    [[nodiscard]] bool takes_more(worker_result result) const { return succeeded(result) && !satisfied() && !ended_; }
     [[nodiscard]] bool stops_at(worker_result result) const {
-        return !succeeded(result) || satisfied() || cursor_.flags.has(cursor_flag::end_seen);
+        return !takes_more(result) || cursor_.flags.has(cursor_flag::end_seen);
     }
 
+    worker_result deliver();
     void pass_rows(int32_t rows);
-    // `code` is the row's own status, which the request's status may not show when something more severe came first.
-    worker_result take_row(worker_result result, sqlcode code);
+    // The cursor has moved onto a row. `code` is the row's own status, which the request's status may not show when
+    // something more severe came first.
+    worker_result take_row(worker_result result, sqlcode code, bool whole = true);
 
     bool i_cs_CacheServesFetch();
     worker_result i_cs_FetchFromCache();
     worker_result fetch_from_prefetch_reply();
     worker_result fetch_from_server(bool cache_bypassed);
-    worker_result step_back(uint16_t rows);
-    worker_result move_back(uint16_t rows);
+    worker_result read_fetch_reply();
+    worker_result leave_rows_behind();
+    worker_result take_server_back(uint16_t places);
+    worker_result send_move_back(uint16_t places);
 
     worker_result i_cs_ReadFetchedRows(row_source source);
     worker_result skip_to_offset();
@@ -91,21 +123,35 @@ private:
 
     // Of the next row to deliver, from where the cursor now stands.
     int32_t offset_;
+    // The rows stored, each whole in its row of the array.
     uint16_t taken_ = 0;
-    // The last row taken said that there is none, or that it is not to be had. Only such a row, and not a status that
-    // the reply gives for no row of its own, is no row stored.
-    bool last_absent_ = false;
+    // The fetch has moved onto a row that it did not store, on which it ends.
+    bool ended_ = false;
     // A row taken had a warning of its own, after which the fetch takes no more rows from the cache.
     bool row_warned_ = false;
     bool warned_ = false;
-    // The rows of the fetch's reply that came behind one that failed here, which the server has passed.
-    uint16_t passed_by_server_ = 0;
+    // The fetch's own request has left for the server.
+    bool request_left_ = false;
+    a_reply_overrun overrun_;
     // The row of a reply that was read last.
     a_reply_row row_;
 };
 
 worker_result Delivery::run() {
+    const worker_result result = deliver();
+    request_.rows_delivered = taken_;
+    // A cancel that met the fetch before its request left: the rows passed on the way never reached the application,
+    // which stands where it stood unless it stored rows.
+    if (result == worker_result::cancelled && taken_ == 0 && !request_left_) {
+        cursor_.position_delta = delta_at_start_;
+        cursor_.flags.set(cursor_flag::position_unreported);
+    }
+    return result;
+}
+
+worker_result Delivery::deliver() {
     const bool cache_bypassed = bypasses_cache(connection_, request_) || request_.refuses_prefetch();
+    // The rows that the server has passed stay, and come first.
     worker_result result = cache_bypassed ? abandon_prefetched_rows(connection_, status_, cursor_) : worker_result::ok;
     if (result != worker_result::ok) return result;
     if (request_.rows > 1 && cursor_.flags.has(cursor_flag::fetch_unbound_columns))
@@ -131,10 +177,13 @@ void Delivery::pass_rows(int32_t rows) {
     offset_ -= rows;
 }
 
-worker_result Delivery::take_row(worker_result result, sqlcode code) {
-    ++taken_;
+worker_result Delivery::take_row(worker_result result, sqlcode code, bool whole) {
     offset_ = 1;
-    last_absent_ = is_absent_row(code);
+    if (whole && is_stored_row(code)) {
+        ++taken_;
+    } else {
+        ended_ = true;
+    }
     row_warned_ = row_warned_ || code == sqlcode::row_warning;
     warned_ = warned_ || result == worker_result::warning;
     return result;
@@ -144,16 +193,20 @@ worker_result Delivery::take_row(worker_result result, sqlcode code) {
 bool Delivery::i_cs_CacheServesFetch() {
     if (cached_row_count(cursor_) == 0) return false;
     if (cursor_.keeps_current_row && offset_ > 0) cursor_.cache->drop_first();
-    while (offset_ > 1 && cursor_.cache->drop_first()) pass_rows(1);
+    while (offset_ > 1 && move_past_first_cached_row(cursor_)) --offset_;
     return cached_row_count(cursor_) > 0 && (!binding_changed_ || cached_row_suits(cursor_, list_));
 }
 
 worker_result Delivery::i_cs_FetchFromCache() {
     worker_result result = worker_result::ok;
-    while (succeeded(result) && !satisfied() && !row_warned_) {
-        if (!i_cs_CacheServesFetch())
-            return cached_row_count(cursor_) > 0 ? abandon_prefetched_rows(connection_, status_, cursor_) : result;
-        cursor_.advance(offset_);
+    while (takes_more(result) && !row_warned_) {
+        if (!i_cs_CacheServesFetch()) {
+            if (cached_row_count(cursor_) == 0) return result;
+            // Rows that these variables cannot take are of no use; so those that the server has passed are lost.
+            cursor_.cache->drop_all();
+            return abandon_prefetched_rows(connection_, status_, cursor_);
+        }
+        if (passed_row_count(cursor_) == 0) cursor_.advance(offset_);
         const sqlcode code = cursor_.cache->first_row().status.code;
         result = take_row(prefetch_deliver(connection_, status_, cursor_, list_, next_array_row()), code);
         if (!cursor_.keeps_current_row) cursor_.cache->drop_first();
@@ -181,47 +234,81 @@ worker_result Delivery::fetch_from_server(bool cache_bypassed) {
     ItemWriter out{connection_, status_};
     put_changed_bindings(out, cursor_, list_);
     // A fetch that has stored rows stands on the last of them, and one that has not where it stood before.
-    const uint16_t stands_at = taken_ > 0 ? cursor_.position_delta : delta_at_start_;
-    const uint16_t asked = request_.rows - taken_;
-    result = send_fetch(out, request_, asked, read_ahead::if_worthwhile, stands_at);
+    const uint16_t delta_if_unsent = taken_ > 0 ? cursor_.position_delta : delta_at_start_;
+    overrun_.asked = request_.rows - taken_;
+    result = send_fetch(out, request_, overrun_.asked, read_ahead::if_worthwhile, delta_if_unsent);
     if (result != worker_result::ok) return result;
-    const uint16_t taken_before = taken_;
+    request_left_ = !SQLPresRequestDiscarded(connection_.stream());
 
-    row_ = {};
-    result = i_cs_ReadFetchedRows(row_source::fetch_reply);
-    if (in_step(result) && !row_.rows_ended) {
-        result = i_cs_MergeResult(result, result == worker_result::error
-                                              ? skip_remaining_rows(connection_, status_, &passed_by_server_)
-                                              : i_cs_ExpectItem(connection_, status_, item_tag::end));
-    }
-    if (in_step(result)) result = finish_fetch_reply(connection_, status_, request_, result);
+    result = read_fetch_reply();
     if (succeeded(result) && !cache_bypassed) cursor_.flags.set(cursor_flag::prefetch_allowed);
-    // The server moved over no more rows than it was asked for, and the end of them.
-    const int32_t most_passed = asked - (taken_ - taken_before) + 1;
-    const auto passed = static_cast<uint16_t>(std::min<int32_t>(passed_by_server_, most_passed));
-    if (in_step(result) && passed > 0) result = i_cs_MergeResult(result, step_back(passed));
+    if (in_step(result) && overrun_.places() > 0)
+        result = i_cs_MergeResult(result, take_server_back(overrun_.places()));
     return conclude(result);
 }
 
-// The fetch ends on the row that failed, and the next one begins behind it. The server, which has sent the rows behind
-// it, is taken back to that row, as a fetch without variables would take it. A cursor that only moves forward cannot
-// be taken back; those rows are lost to it.
-worker_result Delivery::step_back(uint16_t rows) {
+worker_result Delivery::read_fetch_reply() {
+    const uint16_t taken_before = taken_;
+    row_ = {};
+    worker_result result = i_cs_ReadFetchedRows(row_source::fetch_reply);
+    overrun_.reached = static_cast<uint16_t>(taken_ - taken_before + (ended_ ? 1 : 0));
+    if (in_step(result) && !row_.rows_ended) {
+        overrun_.ended_early = ended_ || result == worker_result::error;
+        result = i_cs_MergeResult(
+            result, overrun_.ended_early ? leave_rows_behind() : i_cs_ExpectItem(connection_, status_, item_tag::end));
+    }
+    if (!in_step(result)) return result;
+
+    sqlcode tail_code = sqlcode::ok;
+    result = finish_fetch_reply(connection_, status_, request_, result, &tail_code);
+    overrun_.tail_ends = tail_code == sqlcode::not_found;
+    if (!in_step(result) || !overrun_.tail_ends || !cursor_.open_flags.has(open_flag::forward_only)) return result;
+    // The end that the tail reports lies behind the rows kept.
+    if (overrun_.places() > passed_row_count(cursor_)) keep_passed_end(cursor_);
+    return result;
+}
+
+// The fetch ended on a row of its own reply, behind which the server sent more. Those rows are read, and kept for a
+// cursor that cannot take the server back to that row.
+worker_result Delivery::leave_rows_behind() {
+    if (cursor_.open_flags.has(open_flag::forward_only)) {
+        const worker_result kept = keep_passed_rows(connection_, status_, cursor_, overrun_.most());
+        overrun_.rows_behind = passed_row_count(cursor_);
+        overrun_.ends_in_a_row =
+            overrun_.rows_behind > 0 && cursor_.cache->last_row().status.code == sqlcode::not_found;
+        return kept;
+    }
+    for (a_reply_row row;;) {
+        const worker_result skipped = i_cs_SkipReplyRow(connection_, status_, row);
+        if (skipped != worker_result::ok || !row.present) return skipped;
+        if (overrun_.rows_behind < UINT16_MAX) ++overrun_.rows_behind;
+        overrun_.ends_in_a_row = row.status.code == sqlcode::not_found;
+    }
+}
+
+// Decides whether the server is to go back to the row on which the fetch ended: not for a cursor that the reply has
+// closed, nor for one that only moves forward, which keeps the rows instead. Until the server is back there, nobody
+// may act on the current row.
+worker_result Delivery::take_server_back(uint16_t places) {
     if (cursor_.open_flags.has(open_flag::forward_only) || !cursor_.is_open()) return worker_result::ok;
-    worker_result result = move_back(rows);
+    cursor_.server_position_known = false;
+    worker_result result = send_move_back(places);
+    // The server refused to move, and stays where it is.
+    if (result == worker_result::error) cursor_.server_position_known = false;
     // A cancel that threw the move away left the server where it was, so the move is made again. The fetch is reported
     // as cancelled all the same, as any request that a cancel reached.
     if (result == worker_result::cancelled && connection_.connected() &&
         SQLPresRequestDiscarded(connection_.stream())) {
-        const worker_result again = move_back(rows);
+        const worker_result again = send_move_back(places);
         if (!in_step(again) && again != worker_result::cancelled) return again;
     }
     return in_step(result) ? worker_result::ok : result;
 }
 
-// The move's outcome is its own, but for a failure that ends the request.
-worker_result Delivery::move_back(uint16_t rows) {
-    a_fetch_request back{.cursor = cursor_, .offset = -static_cast<int32_t>(rows)};
+// Sends the move back, a move without variables, on a status of its own: its outcome is its own, but for a failure that
+// ends the request. What its reply closed is dropped as after the fetch's own reply.
+worker_result Delivery::send_move_back(uint16_t places) {
+    a_fetch_request back{.cursor = cursor_, .offset = -static_cast<int32_t>(places)};
     a_request_status moved{connection_.client};
     const worker_result result = i_cs_FetchMultiRow(connection_, moved, back);
     request_.accumulated += back.accumulated;
@@ -255,7 +342,7 @@ worker_result Delivery::i_cs_ReadFetchedRows(row_source source) {
     // The slots stay as they are while the rows are read.
     const RowsInPlace in_place{connection_, cursor_};
     worker_result result = worker_result::ok;
-    while (succeeded(result) && !satisfied() && !row_.rows_ended) {
+    while (takes_more(result) && !row_.rows_ended) {
         if (!take_rows_in_place(source, in_place)) result = read_row_into_variables(source);
     }
     return result;
@@ -270,7 +357,6 @@ bool Delivery::take_rows_in_place(row_source source, const RowsInPlace& in_place
     // As take_row leaves it after each of them.
     taken_ = static_cast<uint16_t>(taken_ + rows);
     offset_ = 1;
-    last_absent_ = false;
     i_cs_FreeSavedStatus(cursor_);
     if (source == row_source::prefetch_reply) {
         cursor_.advance(rows);
@@ -289,7 +375,7 @@ worker_result Delivery::read_row_through_cache(row_source source) {
     // A prefetched row is asked for again. The answer to the fetch itself is final, and its memory is never refused.
     if (source == row_source::prefetch_reply) return worker_result::ok;
     if (row_.complete) return i_cs_FailConnection(connection_, status_);
-    return take_row(prefetch_row_status_record(row_.status, status_), row_.status.code);
+    return take_row(prefetch_row_status_record(row_.status, status_), row_.status.code, false);
 }
 
 worker_result Delivery::read_row_into_variables(row_source source) {
@@ -302,29 +388,29 @@ worker_result Delivery::read_row_into_variables(row_source source) {
         // The server tells what is wrong with the row when it is asked for it.
         return i_cs_MergeResult(values, abandon_remaining_rows(connection_, status_, cursor_, row_));
     }
-    const worker_result result = code == sqlcode::ok ? values : prefetch_row_status_record(row_.status, status_);
-    const bool failed = row_.complete && is_error(code) && code != sqlcode::row_unavailable;
-    if (!failed) {
-        take_row(result, code);
-        i_cs_FreeSavedStatus(cursor_);
-        if (source == row_source::prefetch_reply) {
-            cursor_.advance(1);
-            ++cursor_.rows_received;
-        }
+    const worker_result result =
+        take_row(code == sqlcode::ok ? values : prefetch_row_status_record(row_.status, status_), code, row_.complete);
+    // The error that a prefetch reply reported belongs to a row that was not to be had, which this may be.
+    const bool failed_by_status = row_.complete && is_error(code) && code != sqlcode::row_unavailable;
+    if (!failed_by_status) i_cs_FreeSavedStatus(cursor_);
+    if (source == row_source::prefetch_reply) {
+        cursor_.advance(1);
+        if (!failed_by_status) ++cursor_.rows_received;
+        // The rows behind one that failed were fetched ahead, and are asked for again.
+        if (ended_ && !row_.rows_ended && code != sqlcode::row_unavailable)
+            return i_cs_MergeResult(result, abandon_remaining_rows(connection_, status_, cursor_, row_));
+        // Only this row has failed; those behind it wait for the next fetch.
+        if (ended_ && !std::exchange(row_.rows_ended, true))
+            return i_cs_MergeResult(result, cache_remaining_rows(connection_, status_, cursor_));
     }
-    if (failed || broken_off)
-        return i_cs_MergeResult(result, abandon_remaining_rows(connection_, status_, cursor_, row_));
-    if (code != sqlcode::row_unavailable || std::exchange(row_.rows_ended, true)) return result;
-
-    // Only this row has failed; those behind it wait for the next fetch.
-    return i_cs_MergeResult(result, cache_remaining_rows(connection_, status_, cursor_));
+    return result;
 }
 
 // The end of a fetch that did not go to the server.
 worker_result Delivery::i_cs_AfterFetch(worker_result result) {
     if (!in_step(result)) return result;
     if (cursor_.flags.has(cursor_flag::end_seen)) {
-        if (taken_ == 0) {
+        if (taken_ == 0 && !ended_) {
             request_.detail = static_cast<uint32_t>(offset_);
             if (result == worker_result::ok) result = record_warning(status_, sqlcode::not_found);
         }
@@ -337,13 +423,11 @@ worker_result Delivery::i_cs_AfterFetch(worker_result result) {
 }
 
 worker_result Delivery::conclude(worker_result result) {
-    const uint16_t delivered = taken_ > 0 && last_absent_ ? taken_ - 1 : taken_;
-    request_.rows_delivered = delivered;
     if (!in_step(result)) return result;
-    if (delivered > 0 && delivered < request_.rows) {
+    if (taken_ > 0 && taken_ < request_.rows) {
         const uint16_t first = request_.first_array_row;
         result =
-            i_cs_MergeResult(result, i_cs_NullRemainingRows(status_, list_, first + delivered, first + request_.rows));
+            i_cs_MergeResult(result, i_cs_NullRemainingRows(status_, list_, first + taken_, first + request_.rows));
     }
     return result == worker_result::ok && warned_ ? worker_result::warning : result;
 }

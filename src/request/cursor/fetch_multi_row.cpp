@@ -44,8 +44,9 @@ worker_result take_prefetch_reply(c_client_connection& connection, a_request_sta
 worker_result run_off_the_end(a_request_status& status, a_fetch_request& request) {
     a_cursor_state& cursor = request.cursor;
     const int32_t end = cache_reach(cursor) + 1;
+    // The server has gone over the rows that it passed already.
+    cursor.advance(end - passed_row_count(cursor));
     if (cursor.cache) cursor.cache->drop_all();
-    cursor.advance(end);
     cursor.flags.clear(cursor_flag::prefetch_hit_end);
     cursor.flags.set(cursor_flag::end_seen);
     request.detail = static_cast<uint32_t>(request.offset - end);
@@ -54,24 +55,49 @@ worker_result run_off_the_end(a_request_status& status, a_fetch_request& request
 
 worker_result move_through_cache(c_client_connection& connection, a_request_status& status, a_fetch_request& request) {
     a_cursor_state& cursor = request.cursor;
+    // The server has gone over the rows that it passed already.
+    const uint16_t passed = passed_row_count(cursor);
     for (int32_t position = cache_base(cursor); position < request.offset; ++position) cursor.cache->drop_first();
     const worker_result result = prefetch_first_row_status(cursor, status);
     if (!cursor.keeps_current_row) cursor.cache->drop_first();
-    cursor.advance(request.offset);
+    cursor.advance(request.offset - (passed - passed_row_count(cursor)));
     if (cursor.flags.has(cursor_flag::end_seen)) return result;
 
     bool sent = false;
     return i_cs_MergeResult(result, i_cs_Prefetch(connection, status, request, sent));
 }
 
-// The move has passed no rows on its way to the server, so it leaves the cursor where it stands if it never gets there.
-worker_result send_move(c_client_connection& connection, a_request_status& status, const a_fetch_request& request) {
+// A move over several rows goes over those that the server has passed first, each counted as a row moved over, and
+// returns how many rows are left of it, for the server to move over from behind them.
+uint16_t move_over_passed_rows(a_request_status& status, a_fetch_request& request) {
     a_cursor_state& cursor = request.cursor;
-    const uint16_t stands_at = cursor.position_delta;
+    uint16_t left = request.rows;
+    while (left > 0 && passed_row_count(cursor) > 0) {
+        const RowStatus row = cursor.cache->first_row().status;
+        cursor.cache->drop_first();
+        --left;
+        (void)prefetch_row_status_record(row, status);
+        if (row.code == sqlcode::not_found) {
+            cursor.flags.set(cursor_flag::end_seen);
+            return 0;
+        }
+        if (is_absent_row(row.code)) continue;
+        ++request.rows_delivered;
+        i_cs_FreeSavedStatus(cursor);
+    }
+    if (left < request.rows) request.mode.set(fetch_mode::continued);
+    return left;
+}
+
+// The move has passed no rows on its way to the server, so it leaves the cursor where it stands if it never gets there.
+worker_result send_move(c_client_connection& connection, a_request_status& status, const a_fetch_request& request,
+                        uint16_t rows_left) {
+    a_cursor_state& cursor = request.cursor;
+    const uint16_t delta_if_unsent = cursor.position_delta;
     ItemWriter out{connection, status};
     if (request.rows > 1) {
         i_cs_PutNoColumnBindings(out, cursor);
-        return send_fetch(out, request, request.rows, read_ahead::no, stands_at);
+        return send_fetch(out, request, rows_left, read_ahead::no, delta_if_unsent);
     }
     if (request.list != nullptr) {
         put_changed_bindings(out, cursor, *request.list);
@@ -79,7 +105,7 @@ worker_result send_move(c_client_connection& connection, a_request_status& statu
         i_cs_PutColumnBindings(out, cursor, nullptr);
     }
     const uint16_t rows = cursor.flags.has(cursor_flag::single_row_cache) ? 1 : 0;
-    return send_fetch(out, request, rows, read_ahead::if_worthwhile, stands_at);
+    return send_fetch(out, request, rows, read_ahead::if_worthwhile, delta_if_unsent);
 }
 
 worker_result read_moved_rows(c_client_connection& connection, a_request_status& status, a_fetch_request& request) {
@@ -105,12 +131,12 @@ worker_result read_moved_rows(c_client_connection& connection, a_request_status&
 }
 
 worker_result move_on_server(c_client_connection& connection, a_request_status& status, a_fetch_request& request,
-                             bool cache_bypassed, bool prefetch_was_allowed) {
+                             uint16_t rows_left, bool cache_bypassed, bool prefetch_was_allowed) {
     a_cursor_state& cursor = request.cursor;
     worker_result result = abandon_prefetched_rows(connection, status, cursor);
     if (!cache_bypassed && prefetch_was_allowed) cursor.flags.set(cursor_flag::prefetch_allowed);
     if (result == worker_result::ok) result = i_cs_BeginRequest(connection, status);
-    if (result == worker_result::ok) result = send_move(connection, status, request);
+    if (result == worker_result::ok) result = send_move(connection, status, request, rows_left);
     if (result != worker_result::ok) return result;
 
     result = read_moved_rows(connection, status, request);
@@ -125,7 +151,12 @@ worker_result i_cs_FetchMultiRow(c_client_connection& connection, a_request_stat
     a_cursor_state& cursor = request.cursor;
     const bool prefetch_was_allowed = cursor.flags.has(cursor_flag::prefetch_allowed);
     worker_result result = attach_slots(status, request);
-    const bool cache_bypassed = request.rows > 1 || bypasses_cache(connection, request);
+    if (result != worker_result::ok) return result;
+    const uint16_t rows_left = request.rows > 1 ? move_over_passed_rows(status, request) : request.rows;
+    if (request.rows > 1 && rows_left == 0) return status.result();
+    // Only the cache has the rows that the server has passed.
+    const bool cache_bypassed =
+        (request.rows > 1 || bypasses_cache(connection, request)) && passed_row_count(cursor) == 0;
     if (result == worker_result::ok && !cache_bypassed && connection.prefetch_owner == &cursor)
         result = take_prefetch_reply(connection, status);
     if (result != worker_result::ok) return result;
@@ -139,7 +170,7 @@ worker_result i_cs_FetchMultiRow(c_client_connection& connection, a_request_stat
         if (request.offset <= cache_reach(cursor)) return move_through_cache(connection, status, request);
         if (cursor.flags.has(cursor_flag::prefetch_hit_end)) return run_off_the_end(status, request);
     }
-    return move_on_server(connection, status, request, cache_bypassed, prefetch_was_allowed);
+    return move_on_server(connection, status, request, rows_left, cache_bypassed, prefetch_was_allowed);
 }
 
 }  // namespace qv

@@ -23,14 +23,17 @@ void put_changed_bindings(ItemWriter& out, a_cursor_state& cursor, a_bind_list& 
 enum class read_ahead : bool { no, if_worthwhile };
 
 // Puts the fetch and perhaps a prefetch behind it, and sends the message. One reply message answers both. Putting the
-// fetch restarts the cursor's position delta; when a cancel throws the message away before it leaves, the delta
-// becomes `stands_at`, where the cursor is to stand when the fetch never reaches the server, and is reported again.
+// fetch restarts the cursor's position delta. When a cancel throws the message away before it leaves, the server never
+// moves for it: the delta becomes `delta_if_unsent`, the delta of where the cursor then stands, and is reported again.
+// Once the fetch has left, where the server's cursor stands is unknown until its reply has been read.
 [[nodiscard]] worker_result send_fetch(ItemWriter& out, const a_fetch_request& request, uint16_t rows, read_ahead ahead,
-                                       uint16_t stands_at);
+                                       uint16_t delta_if_unsent);
 
 // Reads the tail of the fetch's part of the reply and merges its result with that of the rows. When the fetch failed or
-// met the end, the prefetch part behind it is discarded.
+// met the end, the prefetch part behind it is discarded. `tail_code`, when given, gets the code of the tail's own
+// status, which a failed row may outweigh in `status`.
 [[nodiscard]] worker_result finish_fetch_reply(c_client_connection& connection, a_request_status& status,
-                                               a_fetch_request& request, worker_result rows_result);
+                                               a_fetch_request& request, worker_result rows_result,
+                                               sqlcode* tail_code = nullptr);
 
 }  // namespace qv

@@ -107,6 +107,8 @@ worker_result i_cs_GetData(c_client_connection& connection, a_request_status& st
     if (!request.cursor.is_open()) return record_error(status, sqlcode::cursor_not_open);
     if (request.column == 0 || request.column > request.cursor.slot_count)
         return record_error(status, sqlcode::invalid_column_number);
+    // The server would read the column of another row than the one that the application got last.
+    if (!request.cursor.on_server_row()) return record_error(status, sqlcode::row_unavailable);
     if (!i_cs_ActivateRequest(connection)) return worker_result::connection_lost;
     return i_cs_EndRequest(connection, run_get_data(connection, status, request));
 }

@@ -43,6 +43,7 @@ void i_cs_PrepareCursorOpen(c_client_connection& connection, const a_open_reques
     cursor.rows_received = 0;
     cursor.described_slot_count = 0;
     cursor.keeps_current_row = false;
+    cursor.server_position_known = true;
 }
 
 void i_cs_PutOpen(ItemWriter& out, const a_open_request& request) {

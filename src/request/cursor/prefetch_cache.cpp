@@ -89,11 +89,21 @@ bool a_prefetch_cache::drop_first() {
     release(first_row());
     first_ = first_ + 1 == capacity_ ? 0 : first_ + 1;
     --filled_;
+    if (passed_ > 0) --passed_;
     return true;
 }
 
 void a_prefetch_cache::drop_all() {
     while (filled_ > 0) drop_first();
+}
+
+void a_prefetch_cache::drop_rows_fetched_ahead() {
+    while (filled_ > passed_) release(row_at(--filled_));
+}
+
+void a_prefetch_cache::append_incoming(bool passed_by_server) {
+    if (passed_by_server && passed_ == filled_) ++passed_;
+    ++filled_;
 }
 
 // One cell more than the rows need stands for the cache's own record in the budget.

@@ -79,13 +79,23 @@ public:
 
     // The oldest row, of which there must be one.
     [[nodiscard]] CachedRow first_row() { return row_at(0); }
+    // The newest row, of which there must be one.
+    [[nodiscard]] CachedRow last_row() { return row_at(filled_ - 1U); }
     // False when nothing is cached.
     bool drop_first();
     void drop_all();
 
-    // The empty row that is filled next; there must be a free one. Once filled it is either appended or released.
+    // The first so many rows are ones that the server has passed already: a fetch's reply brought them behind the row
+    // on which the fetch ended, and the server's cursor stands on the last of them. They are no rows fetched ahead,
+    // which may be thrown away and fetched again, but the only copy of what the server has moved over.
+    [[nodiscard]] uint16_t passed_rows() const { return passed_; }
+    // Drops every row behind those that the server has passed.
+    void drop_rows_fetched_ahead();
+
+    // The empty row that is filled next; there must be a free one. Once filled it is either appended or released. A
+    // row that the server has passed can only follow others of its kind.
     [[nodiscard]] CachedRow incoming_row() { return row_at(filled_); }
-    void append_incoming() { ++filled_; }
+    void append_incoming(bool passed_by_server = false);
     void release_incoming() { release(incoming_row()); }
 
 private:
@@ -105,6 +115,7 @@ private:
     uint16_t filled_ = 0;
     uint16_t capacity_ = 0;
     uint16_t columns_ = 0;
+    uint16_t passed_ = 0;
 };
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include "request/cursor/cached_rows.h"
 #include "request/cursor/column_slots.h"
+#include "request/error_table.h"
 #include "request/reply.h"
 #include "request/row_reader.h"
 #include "request/value_reader.h"
@@ -78,13 +79,14 @@ uint8_t* reserve_cell(CachedValue& cell, const a_value_item& value, PrefetchBudg
 // Takes the values of one row into the cache for as long as there is room for them.
 class RowFiller {
 public:
-    RowFiller(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor)
+    // A row that the application has asked for is never refused memory.
+    RowFiller(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor, bool asked_for = false)
         : connection_{connection},
           status_{status},
           cursor_{cursor},
           has_room_{cursor.cache && cursor.cache->free_rows() > 0 &&
                     cursor.cache->columns() == cursor.cached_column_count},
-          mode_{is_asked_for(cursor) ? charge_mode::forced : charge_mode::refusable} {}
+          mode_{asked_for || is_asked_for(cursor) ? charge_mode::forced : charge_mode::refusable} {}
 
     [[nodiscard]] bool has_room() const { return has_room_; }
 
@@ -160,8 +162,41 @@ worker_result cache_remaining_rows(c_client_connection& connection, a_request_st
     return result;
 }
 
+worker_result keep_passed_rows(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor,
+                               uint16_t most) {
+    if (cursor.cache) cursor.cache->drop_rows_fetched_ahead();
+    a_reply_row row;
+    for (uint16_t kept = 0;; ++kept) {
+        if (kept == most || !room_for_passed_row(cursor))
+            return abandon_remaining_rows(connection, status, cursor, row);
+        RowFiller filler{connection, status, cursor, true};
+        const worker_result read =
+            read_row(connection, status, cursor, row, [&](const a_column_slot& slot, const a_value_item& value) {
+                return filler.take(slot.cache_column.value_or(0), value);
+            });
+        if (in_step(read) && !row.present) return worker_result::ok;
+        if (!in_step(read) || !row.complete || !filler.has_room()) cursor.cache->release_incoming();
+        if (!in_step(read)) return read;
+        // A row that ended before its last value is kept for its status alone, which must then say why. One whose
+        // values found no memory cannot be kept.
+        if (!filler.has_room() || (!row.complete && is_stored_row(row.status.code)))
+            return abandon_remaining_rows(connection, status, cursor, row);
+        cursor.cache->incoming_row().status = row.status;
+        cursor.cache->append_incoming(true);
+        if (row.rows_ended) return worker_result::ok;
+    }
+}
+
+void keep_passed_end(a_cursor_state& cursor) {
+    if (!room_for_passed_row(cursor)) return;
+    cursor.cache->incoming_row().status = {.code = sqlcode::not_found, .state = sqlstate_of(sqlcode::not_found)};
+    cursor.cache->append_incoming(true);
+    cursor.flags.set(cursor_flag::end_seen);
+}
+
 worker_result i_cs_SkipReplyRow(c_client_connection& connection, a_request_status& status, a_reply_row& row) {
-    // The row's status is taken from `status`, which must therefore take it whatever was recorded before.
+    // The row's status is read into `status`, where an earlier warning or error would outweigh it; so it is read on a
+    // status cleared for it, taken from there, and what was recorded before is put back and merged with it.
     const a_status_codes recorded_before = status;
     status.overwrite_codes({});
     worker_result result = worker_result::ok;

@@ -41,6 +41,15 @@ struct a_reply_row {
 [[nodiscard]] worker_result skip_remaining_rows(c_client_connection& connection, a_request_status& status,
                                                 uint16_t* rows = nullptr);
 
+// Keeps the rows of a fetch's reply behind the one on which the fetch ended, at most so many, as rows that the server
+// has passed, with their statuses and whatever they cost; a row without all its values keeps its status alone. Rows
+// that cannot be kept are read and dropped.
+[[nodiscard]] worker_result keep_passed_rows(c_client_connection& connection, a_request_status& status,
+                                             a_cursor_state& cursor, uint16_t most);
+
+// Keeps, behind the rows that the server has passed, the end of the rows that the reply's tail reported.
+void keep_passed_end(a_cursor_state& cursor);
+
 // Skips the rows behind one that was not taken, and suspends prefetching so that no later row closes the gap.
 [[nodiscard]] worker_result abandon_remaining_rows(c_client_connection& connection, a_request_status& status,
                                                    a_cursor_state& cursor, a_reply_row& row);
