@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "request/cursor/cached_rows.h"
 #include "request/cursor/column_slots.h"
@@ -397,10 +398,10 @@ worker_result Delivery::read_row_into_variables(row_source source) {
         cursor_.advance(1);
         if (!failed_by_status) ++cursor_.rows_received;
         // The rows behind one that failed were fetched ahead, and are asked for again.
-        if (ended_ && !row_.rows_ended && code != sqlcode::row_unavailable)
+        if (ended_ && !row_.rows_ended && !is_absent_row(code))
             return i_cs_MergeResult(result, abandon_remaining_rows(connection_, status_, cursor_, row_));
-        // Only this row has failed; those behind it wait for the next fetch.
-        if (ended_ && !std::exchange(row_.rows_ended, true))
+        // Only this row is not to be had; those behind it wait for the next fetch.
+        if (code == sqlcode::row_unavailable && !std::exchange(row_.rows_ended, true))
             return i_cs_MergeResult(result, cache_remaining_rows(connection_, status_, cursor_));
     }
     return result;
