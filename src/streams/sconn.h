@@ -321,6 +321,7 @@ private:
     [[nodiscard]] taken discard_received_until(Wanted wanted, if_empty reader);
     [[nodiscard]] bool anything_to_read() const;
     void hold_reader_for_tests() const;
+    void cancel_before_packet_for_tests();
     void make_current(PacketBuffer packet);
     [[nodiscard]] bool current_has(packet_flag flag) const { return current_flags_.has(flag); }
 

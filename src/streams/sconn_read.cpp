@@ -72,9 +72,20 @@ void c_strm_sconn::hold_reader_for_tests() const {
     }
 }
 
+// In the checked build a test may have the cancel of another thread land while a request reads its reply, in front of
+// the next packet that the reader takes. The cancel sends, so no lock of this connection may be held here.
+void c_strm_sconn::cancel_before_packet_for_tests() {
+    if constexpr (checked_build) {
+        std::atomic<int32_t>& countdown = qv_checked_state.packets_until_cancel;
+        if (countdown <= 0 || !unread_.empty() || !anything_to_read() || --countdown != 0) return;
+        if (void (*const cancel_request)() = qv_checked_state.cancel_request) cancel_request();
+    }
+}
+
 stream_result c_strm_sconn::ensure_current_packet() {
     hold_reader_for_tests();
     if (reading_cut()) return stream_result::closed;
+    cancel_before_packet_for_tests();
     if (const stream_result result = wait_cancel_ack(); result != stream_result::ok) return result;
     while (pending_skips_ > 0) {
         const stream_result result = skip_to_message_end(skip_mode::current_message, if_empty::await);

@@ -42,6 +42,9 @@ struct CheckedState {
     // While above 0, counts down the messages that stream connections end; the one that brings it to 0 calls
     // `cancel_request` first, as a cancel of another thread that lands between the put of a request and its send.
     std::atomic<int32_t> messages_until_cancel{0};
+    // Likewise for the packets that readers of stream connections find queued when they need their next one: the one
+    // that brings it to 0 has the cancel land in front of it, while the request reads its reply.
+    std::atomic<int32_t> packets_until_cancel{0};
     std::atomic<void (*)()> cancel_request{nullptr};
 
     // While set, the library's start loads this socket library in place of the system's. A link's DLL option comes

@@ -1,16 +1,23 @@
-// How the links of these tests end behind a reply, how the library learns of the bytes on them, and what the request
-// after the end then gets; and the parameters and names of the tests that try each end with each way of reading.
+// How the links of these tests end behind a reply, how a scripted peer ends them, how the library learns of the bytes
+// on them, and what the request after the end then gets; and the parameters and names of the tests that try each end
+// with each way of reading.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "support/environment.h"
 #include "support/leaks.h"
+#include "support/scripted_peer.h"
 
 namespace qv::test {
 
@@ -52,6 +59,54 @@ inline constexpr auto reply_end_and_way_name = [](const auto& info) {
     return std::string{reply.name} + (end == link_end::close ? "Closed" : "Reset") +
            (way == reading::overlapped ? "Overlapped" : "WindowMessages");
 };
+
+// Keeps the packets that a channel sends.
+class Recorder : public Link {
+public:
+    bool send(const ByteString& packet) override {
+        packets.push_back(packet);
+        return true;
+    }
+    std::optional<ByteString> receive() override { return std::nullopt; }
+    void close() override {}
+
+    std::vector<ByteString> packets;
+};
+
+// The packets in which a conversation with these terms sends the items, as long as it does not compress: its channel
+// then keeps nothing from one message to the next. Without `last` the message goes on beyond them.
+inline std::vector<ByteString> packets_of(const Terms& terms, const Items& items, bool last = true) {
+    auto link = std::make_unique<Recorder>();
+    Recorder& recorder = *link;
+    Channel channel{std::move(link)};
+    channel.agree(terms);
+    recorder.packets.clear();
+    channel.send(items, last);
+    return std::move(recorder.packets);
+}
+
+// Waits until the library has been handed so many packets since it was loaded. False when it never is.
+inline bool library_has_received(int64_t packets) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds{30};
+    while (dll_checked_state()->packets_received < packets) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    return true;
+}
+
+// Sends the items and ends the link right behind them. A reset drops what has not yet left the peer, so the peer
+// resets only once the library holds all of the items.
+inline void send_and_end(Conversation& server, const Items& items, link_end end, bool last = true) {
+    const int64_t before = dll_checked_state()->packets_received;
+    const std::vector<ByteString> packets = packets_of(server.channel().terms(), items, last);
+    for (const ByteString& packet : packets) server.send_raw(packet);
+    if (end == link_end::close) return server.close();
+    EXPECT_TRUE(library_has_received(before + static_cast<int64_t>(packets.size())));
+    auto* const socket = dynamic_cast<SocketLink*>(&server.channel().link());
+    ASSERT_NE(socket, nullptr);
+    socket->reset();
+}
 
 // Chosen before the library starts, which starts the network at once, so that a link option would come too late.
 // With the version-1 socket library, which has nothing but the required entries, TCP/IP waits for window messages.

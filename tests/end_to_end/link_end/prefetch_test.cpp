@@ -1,5 +1,7 @@
 // Rows that a cursor's prefetch brought before the server ended the link. The fetches that the cache can serve deliver
 // them; only the request that needs the server meets the loss.
+#include <atomic>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -11,6 +13,8 @@
 
 namespace qv::test {
 namespace {
+
+using testing::HasSubstr;
 
 constexpr int32_t last_prefetched = 11;
 constexpr int32_t not_found = 100 * 1000;
@@ -108,6 +112,89 @@ TEST(PrefetchedRowsOfOneCursorBeforeTheLinkEnded, AreAllFetchedThoughAnotherCurs
     EXPECT_EQ(session.outcome(), loss_outcome);
     session.expect_disconnected();
 }
+
+constexpr int32_t array_rows = 500;
+// Where the row count of a prefetch request lies: behind the cursor, the spare budget and the fetch size.
+constexpr size_t prefetch_rows_at = 10;
+
+// The rows that a request asks to be prefetched, the last of its items.
+uint16_t prefetched_rows(const Incoming& request) {
+    const Item& last = request.items().back();
+    EXPECT_EQ(last.tag, request::prefetch);
+    return last.tag == request::prefetch ? last.at<uint16_t>(prefetch_rows_at) : 0;
+}
+
+// The reply to the prefetch that went with the second array fetch, of rows 1001 on: so many arrive whole, and maybe a
+// part of the next.
+struct CutCase {
+    const char* name;
+    int32_t whole_rows;
+    bool partial_row;
+};
+
+const CutCase cut_cases[] = {
+    {"APartOfTheFirstRow", 0, true},
+    {"RowsAndAPartOfOne", 123, true},
+    {"RowsOnly", 150, false},
+};
+
+class PrefetchReplyCutByTheLinkEnd : public LinkEndTest<CutCase> {
+protected:
+    PrefetchReplyCutByTheLinkEnd() { session.open("c", cursor_id); }
+
+    void SetUp() override {
+        ASSERT_THAT(read_file("connect.log"), HasSubstr("Using version " + std::string{socket_version(way())}));
+    }
+
+    // The first fetch gets rows 1 to 500 and the rows that its prefetch asks for. Returns the number of the last.
+    int32_t fetch_first_array(HostVariables& array) {
+        auto last = std::make_shared<std::atomic<int32_t>>(0);
+        session.on_request([last](Conversation& server, const Incoming& got) {
+            *last = array_rows + prefetched_rows(got);
+            server.answer(part(1, array_rows) + part(array_rows + 1, *last));
+        });
+        EXPECT_EQ(fetch(session, "c", array, 1, array_rows), 0) << session.message();
+        return *last;
+    }
+
+    // The second fetch gets the rest of its rows up to 1000 and the arriving part of its prefetch's reply, whose
+    // message never ends, behind which the link ends.
+    void fetch_second_array_as_the_link_ends(HostVariables& array, int32_t first) {
+        const int32_t arriving = 1000 + reply_case().whole_rows;
+        Items reply = part(first, 1000) + rows(1001, arriving);
+        if (reply_case().partial_row) reply.number(value_tag::int32, arriving + 1);
+        session.on_request([reply, arriving, end = end()](Conversation& server, const Incoming& got) {
+            EXPECT_GT(prefetched_rows(got), arriving - 1000) << "rows that were not asked for";
+            send_and_end(server, reply, end, false);
+        });
+        EXPECT_EQ(fetch(session, "c", array, 1, array_rows), 0) << session.message();
+    }
+
+    SocketLibrary socket_library{way()};
+    Session session{{}, "LOG=connect.log"};
+};
+
+// The second fetch takes the prefetched rows and the rest of its own, up to row 1000. The third, which reads nothing
+// until the library knows that the link has ended, takes the rows behind them that arrived whole.
+TEST_P(PrefetchReplyCutByTheLinkEnd, TheFetchThatMeetsTheLossStoresAndCountsTheWholeRowsThatArrived) {
+    Variables array{QV_TYPE_INT32, 0, array_rows};
+    const int32_t prefetched_up_to = fetch_first_array(array);
+    ASSERT_LT(prefetched_up_to, 1000) << "the second fetch must ask the server";
+    fetch_second_array_as_the_link_ends(array, prefetched_up_to + 1);
+    ASSERT_NO_FATAL_FAILURE(expect_numbers(array, array_rows, array_rows + 1));
+
+    mark_untouched(array);
+    {
+        const ReadersAwaitLinkEnd held;
+        fetch(session, "c", array, 1, array_rows);
+    }
+    EXPECT_EQ(session.outcome(), loss_outcome);
+    EXPECT_EQ(session.row_count(), reply_case().whole_rows);
+    expect_numbers(array, reply_case().whole_rows, 1001);
+    session.expect_disconnected();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, PrefetchReplyCutByTheLinkEnd, with_every_end_and_way(cut_cases), reply_end_and_way_name);
 
 }  // namespace
 }  // namespace qv::test

@@ -1,11 +1,6 @@
 // Replies behind which the server's end of the link follows at once, with a close or a reset. All that came before
 // the end is read; only the request after it meets the loss.
-#include <chrono>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -18,41 +13,6 @@ namespace qv::test {
 namespace {
 
 using testing::HasSubstr;
-
-// Keeps the packets that a channel sends.
-class Recorder : public Link {
-public:
-    bool send(const ByteString& packet) override {
-        packets.push_back(packet);
-        return true;
-    }
-    std::optional<ByteString> receive() override { return std::nullopt; }
-    void close() override {}
-
-    std::vector<ByteString> packets;
-};
-
-// The packets in which a conversation with these terms sends the items, as long as it does not compress: its channel
-// then keeps nothing from one message to the next.
-std::vector<ByteString> packets_of(const Terms& terms, const Items& items) {
-    auto link = std::make_unique<Recorder>();
-    Recorder& recorder = *link;
-    Channel channel{std::move(link)};
-    channel.agree(terms);
-    recorder.packets.clear();
-    channel.send(items);
-    return std::move(recorder.packets);
-}
-
-// Waits until the library has been handed so many packets since it was loaded. False when it never is.
-bool library_has_received(int64_t packets) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds{30};
-    while (dll_checked_state()->packets_received < packets) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds{1});
-    }
-    return true;
-}
 
 // What a direct chunk costs besides its bytes, so that each fits a packet.
 constexpr size_t direct_chunk_overhead = 8;
@@ -134,19 +94,10 @@ protected:
         ASSERT_THAT(read_file("connect.log"), HasSubstr("Using version " + std::string{socket_version(way())}));
     }
 
-    // The next request gets the reply, and the link ends right behind it. A reset drops what has not yet left the
-    // peer, so the peer resets only once the library holds all of the reply.
+    // The next request gets the reply, and the link ends right behind it.
     void answer_and_end(Items (*reply_to)(const Terms&, const Incoming&)) {
         session.on_request([reply_to, end = end()](Conversation& server, const Incoming& request) {
-            const int64_t before = dll_checked_state()->packets_received;
-            const Terms& terms = server.channel().terms();
-            const std::vector<ByteString> packets = packets_of(terms, reply_to(terms, request));
-            for (const ByteString& packet : packets) server.send_raw(packet);
-            if (end == link_end::close) return server.close();
-            EXPECT_TRUE(library_has_received(before + static_cast<int64_t>(packets.size())));
-            auto* const socket = dynamic_cast<SocketLink*>(&server.channel().link());
-            ASSERT_NE(socket, nullptr);
-            socket->reset();
+            send_and_end(server, reply_to(server.channel().terms(), request), end);
         });
     }
 

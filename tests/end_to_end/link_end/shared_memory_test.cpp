@@ -90,5 +90,46 @@ INSTANTIATE_TEST_SUITE_P(SharedMemory, LinkEndsBehindTheReplyOverSharedMemory,
                          testing::ValuesIn(every_ending_with_its_replies()),
                          [](const testing::TestParamInfo<SharedMemoryCase>& info) { return info.param.name(); });
 
+// Three array fetches of 500 rows of text: the second one's prefetch asks for the rows behind row 1000, the first that
+// hold the marker, and the link ends behind that reply. The third fetch takes the rows that it brought, fewer than 500,
+// and then needs the server.
+class PrefetchedRowsBeforeTheLinkEndedOverSharedMemory : public testing::TestWithParam<Ending> {
+protected:
+    static constexpr int32_t array_rows = 500;
+
+    TestServer server{"-end-after " + marker + " -end-by " + GetParam().way};
+    Client client;
+};
+
+TEST_P(PrefetchedRowsBeforeTheLinkEndedOverSharedMemory, AreStoredAndCountedByTheFetchThatMeetsTheLoss) {
+    const std::string left_alone = "untouched";
+    ASSERT_EQ(client.connect(server.login() + largest_packets), 0) << client.message();
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) ";
+    const std::string query = numbers + "SELECT CASE WHEN i > 1000 THEN '" + marker + "' ELSE '' END || i FROM n";
+    ASSERT_EQ(open(client, "c", prepare(client, query)), 0) << client.message();
+    Variables array{QV_TYPE_TEXT, 30, array_rows};
+    ASSERT_EQ(fetch(client, "c", array, 1, array_rows), 0) << client.message();
+    ASSERT_EQ(fetch(client, "c", array, 1, array_rows), 0) << client.message();
+
+    for (int32_t row = 0; row < array_rows; ++row) array[row].set_bytes(left_alone).indicator = untouched;
+    {
+        std::optional<ReadersAwaitLinkEnd> held;
+        if (GetParam().readers_held) held.emplace();
+        fetch(client, "c", array, 1, array_rows);
+    }
+    EXPECT_EQ(client.outcome(), GetParam().outcome);
+    const int32_t stored = client.row_count();
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, array_rows);
+    for (int32_t row = 0; row < array_rows; ++row) {
+        const bool is_stored = row < stored;
+        ASSERT_EQ(array[row].bytes(), is_stored ? marker + std::to_string(1001 + row) : left_alone) << "row " << row;
+        ASSERT_EQ(array[row].indicator, is_stored ? 0 : untouched) << "row " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemory, PrefetchedRowsBeforeTheLinkEndedOverSharedMemory, testing::ValuesIn(endings),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string{info.param.name}; });
+
 }  // namespace
 }  // namespace qv::test

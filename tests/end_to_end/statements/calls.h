@@ -59,6 +59,26 @@ struct Variables : HostVariables {
     }
 };
 
+// What integer variables hold before a fetch, as value and indicator, so that one that the fetch left alone shows.
+inline constexpr int16_t untouched = 7777;
+
+inline void mark_untouched(HostVariables& variables) {
+    for (size_t row = 0; row < variables.size(); ++row) {
+        variables[row].set_number<int32_t>(untouched);
+        variables[row].indicator = untouched;
+    }
+}
+
+// Fails the test unless the first `stored` of these integer variables hold the numbers from `first` on, each with
+// indicator 0, and the others are untouched.
+inline void expect_numbers(HostVariables& variables, int32_t stored, int32_t first) {
+    for (int32_t row = 0; row < static_cast<int32_t>(variables.size()); ++row) {
+        const bool is_stored = row < stored;
+        ASSERT_EQ(variables[row].number<int32_t>(), is_stored ? first + row : untouched) << "in array row " << row;
+        ASSERT_EQ(variables[row].indicator, is_stored ? 0 : untouched) << "in array row " << row;
+    }
+}
+
 // The next row of a cursor whose one column is an integer; for anything but success, the SQLCODE times 1000.
 inline int32_t next_number(Client& client, const char* cursor, int32_t offset = 1) {
     Variables row{QV_TYPE_INT32};

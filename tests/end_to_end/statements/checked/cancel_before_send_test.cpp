@@ -1,6 +1,7 @@
 // A cancel that lands after a request was put and before it leaves throws the request away, so the server never moves
 // the cursor for it: no row may then come twice, and the cursor stands where the cancelled call left it.
 #include "../with_server.h"
+#include "seam_cancel.h"
 
 namespace qv::test {
 namespace {
@@ -10,22 +11,10 @@ constexpr int32_t row_count = 1000;
 
 // The message that the library ends so many messages from now, the next by default, is cancelled by the checked
 // library's seam between its put and its send.
-class CancelBeforeSend {
+class CancelBeforeSend : public SeamCancel {
 public:
-    explicit CancelBeforeSend(Client& client, int32_t message = 1) {
-        sqlca_ = client;
-        dll_checked_state()->cancel_request = [] { EXPECT_EQ(db_cancel_request(sqlca_), 1); };
-        dll_checked_state()->messages_until_cancel = message;
-    }
-    CancelBeforeSend(const CancelBeforeSend&) = delete;
-    CancelBeforeSend& operator=(const CancelBeforeSend&) = delete;
-    ~CancelBeforeSend() {
-        EXPECT_EQ(dll_checked_state()->messages_until_cancel.exchange(0), 0) << "nothing was sent";
-        dll_checked_state()->cancel_request = nullptr;
-    }
-
-private:
-    static inline SQLCA* sqlca_ = nullptr;
+    explicit CancelBeforeSend(Client& client, int32_t message = 1)
+        : SeamCancel{client, &CheckedState::messages_until_cancel, message} {}
 };
 
 class CancelledFetch : public WithServer {
