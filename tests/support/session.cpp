@@ -67,9 +67,9 @@ uint16_t Session::prepare(uint32_t id, uint16_t inputs, uint32_t flags) {
     return number;
 }
 
-void Session::open(const char* name, uint32_t id, uint32_t granted_flags) {
+void Session::open(const char* name, uint32_t id, uint32_t granted_flags, uint32_t columns) {
     const uint16_t statement = prepare(id);
-    answer(Items{}.number(tag::cursor_id, id).success({{slot::columns, 1}, {slot::open_flags, granted_flags}}));
+    answer(Items{}.number(tag::cursor_id, id).success({{slot::columns, columns}, {slot::open_flags, granted_flags}}));
     dbpp_open(&sqlca, name, nullptr, nullptr, &statement, nullptr, 0, 0, granted_flags);
     EXPECT_EQ(code(), 0);
 }

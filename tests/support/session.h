@@ -52,8 +52,8 @@ public:
     // The statement gets this id on the server. Returns its number.
     uint16_t prepare(uint32_t id, uint16_t inputs = 0, uint32_t flags = 0);
 
-    // Prepares statement `id` and opens a cursor of one column with the same id on it.
-    void open(const char* name, uint32_t id, uint32_t granted_flags = 0);
+    // Prepares statement `id` and opens a cursor of so many columns with the same id on it.
+    void open(const char* name, uint32_t id, uint32_t granted_flags = 0, uint32_t columns = 1);
 
     // Fails the test unless the next request gets its own reply.
     void expect_in_step(Place place = Place::current());

@@ -70,7 +70,10 @@ inline Items text_row(std::string_view text) {
 // A session with the cursor open as "c".
 class CursorTest : public testing::Test {
 protected:
-    explicit CursorTest(const std::string& parameters = "") : session{{}, parameters} { session.open("c", cursor_id); }
+    explicit CursorTest(const std::string& parameters = "", uint32_t open_flags = 0, uint32_t columns = 1)
+        : session{{}, parameters} {
+        session.open("c", cursor_id, open_flags, columns);
+    }
 
     // The first fetch gets row 1, and leaves this prefetch reply outstanding.
     void start_with(const Items& prefetched) {

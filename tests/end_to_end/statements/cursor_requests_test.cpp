@@ -122,6 +122,32 @@ TEST_F(OpenCursor, APutReportsWhatBefellItsOutputValues) {
     EXPECT_EQ(output[1].indicator, 8);
 }
 
+// A warning in the status of an output row gives way to an error of its values, but not to another warning.
+TEST_F(OpenCursor, AnOutputRowsWarningHidesNothingThatItsValuesReported) {
+    const Status row_warning{104, "01000"};
+    const struct {
+        Items row;
+        int16_t type;
+        int32_t length;
+        bool has_indicator;
+        const char* outcome;
+    } cases[] = {
+        {Items{}.item(tag::null).end_row(row_warning), QV_TYPE_INT32, 0, false, "-181 22002"},
+        {Items{}.number(tag::full_length, 7U).item(value_tag::string, "de").end_row(row_warning), QV_TYPE_TEXT, 3, true,
+         "101 01004"},
+        {Items{}.item(value_tag::string, "de").end_row(row_warning), QV_TYPE_TEXT, 3, true, "104 01000"},
+    };
+    Variables input{QV_TYPE_INT32};
+    input[0].set_number(1);
+    for (const auto& one : cases) {
+        Variables output{one.type, one.length};
+        output[0].has_indicator = one.has_indicator;
+        session.answer(Items{one.row}.end().success({{slot::rows, 1}}));
+        dbpp_put_array(session, "c", input, output, 1);
+        EXPECT_EQ(session.outcome(), one.outcome) << &one - cases;
+    }
+}
+
 TEST_F(OpenCursor, ADeletePassesOnItsNamesAndMayFindTheCursorGone) {
     session.expect(Items{}.number(request::delete_row, cursor_id).item(tag::text, "one").item(tag::text, "two"),
                    Items{}.status({-180, "24501"}));

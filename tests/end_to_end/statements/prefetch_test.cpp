@@ -172,6 +172,15 @@ TEST_F(Fetch, AnUnavailableRowIsNotTheEndForAFetchWithoutVariables) {
     EXPECT_EQ(session.row_count(), 1);
 }
 
+// Each row that a move passes is judged by its own status, and not by what the rows before it said.
+TEST_F(Fetch, AMoveWithoutVariablesSeesTheEndBehindAnUnavailableRow) {
+    session.expect(no_new_bindings() + fetch_request(1, 3, 0),
+                   Items{}.end_row(row_unavailable).end_row(row_not_found).end().success());
+    EXPECT_EQ(fetch(session, "c", nullptr, 1, 3), -197);
+    EXPECT_EQ(fetch(session, "c", nullptr), 100);
+    session.expect_in_step();
+}
+
 TEST_F(Fetch, APrefetchErrorIsReportedWhenTheServerSaysThatTheFetchHasReachedIt) {
     start_with(rows(2, 2).end().status(some_error));
     ping();
