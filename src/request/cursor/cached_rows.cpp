@@ -124,9 +124,8 @@ worker_result prefetch_deliver(const c_client_connection& connection, a_request_
         if (item.row(array_row).data == nullptr) continue;
         const CachedValue* value = prefetch_column_get(cursor, column);
         if (value == nullptr) return worker_result::runtime_failure;
-        const worker_result delivered = deliver_cached_value(connection, status, *value, item, array_row);
-        if (delivered == worker_result::error) return delivered;
-        if (result == worker_result::ok) result = delivered;
+        // A value that fails fails the row, whose other values are stored all the same, as from a reply.
+        result = i_cs_MergeResult(result, deliver_cached_value(connection, status, *value, item, array_row));
     }
     return result;
 }

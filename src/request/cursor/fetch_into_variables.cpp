@@ -89,6 +89,11 @@ private:
     [[nodiscard]] bool stops_at(worker_result result) const {
         return !takes_more(result) || cursor_.flags.has(cursor_flag::end_seen);
     }
+    // Whether the rows behind the row on which the fetch ended are kept rather than the server taken back: behind a row
+    // that is not to be had, or on a cursor that cannot be taken back.
+    [[nodiscard]] bool keeps_rows_behind() const {
+        return ended_on_ == sqlcode::row_unavailable || cursor_.open_flags.has(open_flag::forward_only);
+    }
 
     worker_result deliver();
     void pass_rows(int32_t rows);
@@ -126,8 +131,9 @@ private:
     int32_t offset_;
     // The rows stored, each whole in its row of the array.
     uint16_t taken_ = 0;
-    // The fetch has moved onto a row that it did not store, on which it ends.
+    // The fetch has moved onto a row that it did not store, on which it ends, with that row's own status.
     bool ended_ = false;
+    sqlcode ended_on_ = sqlcode::ok;
     // A row taken had a warning of its own, after which the fetch takes no more rows from the cache.
     bool row_warned_ = false;
     bool warned_ = false;
@@ -184,6 +190,7 @@ worker_result Delivery::take_row(worker_result result, sqlcode code, bool whole)
         ++taken_;
     } else {
         ended_ = true;
+        ended_on_ = code;
     }
     row_warned_ = row_warned_ || code == sqlcode::row_warning;
     warned_ = warned_ || result == worker_result::warning;
@@ -263,16 +270,16 @@ worker_result Delivery::read_fetch_reply() {
     sqlcode tail_code = sqlcode::ok;
     result = finish_fetch_reply(connection_, status_, request_, result, &tail_code);
     overrun_.tail_ends = tail_code == sqlcode::not_found;
-    if (!in_step(result) || !overrun_.tail_ends || !cursor_.open_flags.has(open_flag::forward_only)) return result;
+    if (!in_step(result) || !overrun_.tail_ends || !keeps_rows_behind()) return result;
     // The end that the tail reports lies behind the rows kept.
     if (overrun_.places() > passed_row_count(cursor_)) keep_passed_end(cursor_);
     return result;
 }
 
-// The fetch ended on a row of its own reply, behind which the server sent more. Those rows are read, and kept for a
-// cursor that cannot take the server back to that row.
+// The fetch ended on a row of its own reply, behind which the server sent more. Those rows are read, and kept if they
+// are not to be fetched again.
 worker_result Delivery::leave_rows_behind() {
-    if (cursor_.open_flags.has(open_flag::forward_only)) {
+    if (keeps_rows_behind()) {
         const worker_result kept = keep_passed_rows(connection_, status_, cursor_, overrun_.most());
         overrun_.rows_behind = passed_row_count(cursor_);
         overrun_.ends_in_a_row =
@@ -288,10 +295,10 @@ worker_result Delivery::leave_rows_behind() {
 }
 
 // Decides whether the server is to go back to the row on which the fetch ended: not for a cursor that the reply has
-// closed, nor for one that only moves forward, which keeps the rows instead. Until the server is back there, nobody
-// may act on the current row.
+// closed, nor when the rows behind that row were kept. Until the server is back there, nobody may act on the current
+// row.
 worker_result Delivery::take_server_back(uint16_t places) {
-    if (cursor_.open_flags.has(open_flag::forward_only) || !cursor_.is_open()) return worker_result::ok;
+    if (keeps_rows_behind() || !cursor_.is_open()) return worker_result::ok;
     cursor_.server_position_known = false;
     worker_result result = send_move_back(places);
     // The server refused to move, and stays where it is.

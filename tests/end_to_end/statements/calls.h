@@ -70,11 +70,14 @@ inline void mark_untouched(HostVariables& variables) {
 }
 
 // Fails the test unless the first `stored` of these integer variables hold the numbers from `first` on, each with
-// indicator 0, and the others are untouched.
+// indicator 0, and the others are untouched. The row right behind them may hold the values of a row that a cancel or
+// the end of the link cut short, but not its indicators.
 inline void expect_numbers(HostVariables& variables, int32_t stored, int32_t first) {
     for (int32_t row = 0; row < static_cast<int32_t>(variables.size()); ++row) {
         const bool is_stored = row < stored;
-        ASSERT_EQ(variables[row].number<int32_t>(), is_stored ? first + row : untouched) << "in array row " << row;
+        if (row != stored) {
+            ASSERT_EQ(variables[row].number<int32_t>(), is_stored ? first + row : untouched) << "in array row " << row;
+        }
         ASSERT_EQ(variables[row].indicator, is_stored ? 0 : untouched) << "in array row " << row;
     }
 }

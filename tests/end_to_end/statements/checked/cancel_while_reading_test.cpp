@@ -1,6 +1,7 @@
 // A cancel that lands while a fetch reads rows that the server has sent already. The fetch reports the cancel, counts
 // and keeps whole the rows that it stored, and leaves the cursor on the last of them, or where it stood when it stored
-// none; the next fetch begins right behind that.
+// none; the next fetch begins right behind that. When the fetch's own request had left, nobody knows where the server's
+// cursor stands: the calls on the current row are refused until a fetch has moved the cursor.
 #include <string>
 
 #include "../with_server.h"
@@ -41,17 +42,18 @@ struct ArrayCase {
     const char* parameters;  // of the connection
     int32_t packet;
     bool rows_first;  // some of the rows lie in front of that packet
+    bool request_left;  // the fetch asked the server for its rows
 };
 
 const ArrayCase array_cases[] = {
     // The first fetch brings rows 1 to 1500, the second takes rows up to 1000 of them, and the packet in which row
     // 1001 lies is the second fetch's already. So every packet that the third one takes lies behind some of its rows.
-    {"", 1, true},
-    {"", 2, true},
-    {"", 3, true},
-    // A prefetch of one array: the second fetch asks for rows 1001 to 1500 in a reply of their own.
-    {"PROWS=1", 1, false},
-    {"PROWS=1", 2, true},
+    {"", 1, true, false},
+    {"", 2, true, false},
+    {"", 3, true, false},
+    // A prefetch of one array: the third fetch asks for rows 1001 to 1500 in a reply of their own.
+    {"PROWS=1", 1, false, true},
+    {"PROWS=1", 2, true, true},
 };
 
 TEST_P(CancelledRead, OfAnArrayFromAPrefetchReplyCountsTheRowsStoredAndGoesOnBehindThem) {
@@ -74,8 +76,19 @@ TEST_P(CancelledRead, OfAnArrayFromAPrefetchReplyCountsTheRowsStoredAndGoesOnBeh
             EXPECT_EQ(stored, 0);
         }
         expect_numbers(array, stored, 1001);
-        EXPECT_EQ(next_number(client, "c", 0), 1000 + stored);
-        EXPECT_EQ(next_number(client, "c"), 1001 + stored);
+        if (one.request_left) {
+            Variables piece{QV_TYPE_INT32};
+            EXPECT_EQ(get_data(client, "c", 1, piece), -197);
+            EXPECT_EQ(client.outcome(), "-197 24503");
+            // The server's cursor stands where the server left it, and a fetch moves on from there.
+            const int32_t next = next_number(client, "c");
+            EXPECT_GT(next, 1000 + stored);
+            EXPECT_EQ(get_data(client, "c", 1, piece), 0) << client.message();
+            EXPECT_EQ(piece[0].number<int32_t>(), next);
+        } else {
+            EXPECT_EQ(next_number(client, "c", 0), 1000 + stored);
+            EXPECT_EQ(next_number(client, "c"), 1001 + stored);
+        }
     }
 }
 
