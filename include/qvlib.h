@@ -628,9 +628,10 @@ void dbpp_fetch(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset,
  *
  * A row that fails ends the fetch, and the cursor stands on it; the next fetch begins behind it. The row is stored and
  * counted in sqlerrd[2] when one of its values failed here, such as -181 for a NULL without an indicator, and neither
- * when the server failed it or said that it is not available (-197). On a cursor opened to move forward only the rows
- * that the server sent behind it are kept for the next fetches, and until the cursor stands on the last of them, get
- * data, positioned update and delete and a fetch at offset 0 are refused with -197 "24503", sending nothing.
+ * when the server failed it or said that it is not available (-197). The rows that the server sent behind a row that
+ * is not available, and on a cursor opened to move forward only behind any row that fails, are kept for the next
+ * fetches; until the cursor stands on the last of them, get data, positioned update and delete are refused with -197
+ * "24503", sending nothing, and so is a fetch at offset 0 on a cursor opened to move forward only.
  */
 void dbpp_fetch_array(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset, SQLDA* output,
                       uint16_t fetch_size, uint16_t options, uint16_t rows);
