@@ -43,7 +43,11 @@ Ref<a_cursor_record> cursor_lookup_closed(a_sqlca_context& context, const char* 
 }
 
 bool finish_cursor_request(a_sqlca_context& context, a_cursor_record& cursor, worker_result result) {
-    if (!cursor.is_open()) cursor_free(context, cursor);
+    if (!cursor.is_open()) {
+        // The statement that was to go with the cursor goes with it, as when the cursor is closed.
+        if (const Ref statement = cursor.take_statement_to_drop()) drop_statement_record(context, *statement);
+        cursor_free(context, cursor);
+    }
     sqlca_from_status(context, result);
     return sqlca_succeeded(context.sqlca);
 }

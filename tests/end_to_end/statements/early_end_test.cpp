@@ -219,6 +219,18 @@ TEST_F(EarlyEnd, AMoveBackThatClosesTheCursorsDropsTheStatementsThatGoWithThem) 
     EXPECT_EQ(next_number(session, "d"), -170'000);
 }
 
+// A reply that closes the cursor of the fetch lets the statement that was to go with that cursor go too.
+TEST_F(EarlyEnd, AReplyThatClosesItsCursorDropsTheStatementThatGoesWithIt) {
+    constexpr uint32_t other_id = 10;
+    const uint16_t statement = session.prepare(other_id, 0, QV_PREPARE_DROP_AFTER_USE);
+    session.answer(Items{}.number(tag::cursor_id, other_id).success({{slot::columns, 1}}));
+    ASSERT_EQ(open(session, "d", statement), 0);
+    session.answer(rows(1, 1).end().success({{slot::reply_flags, all_cursors_closed}}) + part(2, 8));
+    EXPECT_EQ(next_number(session, "d"), 1);
+    ping(Items{}.number(request::drop_statement, other_id));
+    EXPECT_EQ(next_number(session, "d"), -170'000);
+}
+
 // Cut short by a cancel, nobody knows where the server stands, until the next fetch asks it.
 TEST_F(EarlyEnd, ACancelThatCutsTheReplyShortLeavesNoCurrentRow) {
     Array array{5};
