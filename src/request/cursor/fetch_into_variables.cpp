@@ -14,8 +14,9 @@ namespace {
 
 enum class row_source : bool { fetch_reply, prefetch_reply };
 
-// Whether the first cached row, which arrived for other variables, has all that these would get from the server.
-bool cached_row_suits(const a_cursor_state& cursor, const a_bind_list& list) {
+// Whether the first cached row, which arrived for other variables, has all that these would get from the server. A
+// value that was cut for a shorter variable does only if it cannot be had again.
+bool cached_row_suits(const a_cursor_state& cursor, const a_bind_list& list, bool to_be_had_again) {
     if (list.count() != cursor.slot_count || list.count() != cursor.slots.size()) return false;
     uint32_t column = 0;
     for (const a_bind_item& item : list) {
@@ -23,7 +24,7 @@ bool cached_row_suits(const a_cursor_state& cursor, const a_bind_list& list) {
         if (!has_host_variable(item)) continue;
         const CachedValue* value = prefetch_column_get(cursor, column);
         if (value == nullptr || !i_cs_SlotMatchesItem(slot, item)) return false;
-        if (value->was_cut() && slot.binding.length < item.length) return false;
+        if (value->was_cut() && slot.binding.length < item.length && to_be_had_again) return false;
     }
     return true;
 }
@@ -202,7 +203,8 @@ bool Delivery::i_cs_CacheServesFetch() {
     if (cached_row_count(cursor_) == 0) return false;
     if (cursor_.keeps_current_row && offset_ > 0) cursor_.cache->drop_first();
     while (offset_ > 1 && move_past_first_cached_row(cursor_)) --offset_;
-    return cached_row_count(cursor_) > 0 && (!binding_changed_ || cached_row_suits(cursor_, list_));
+    const bool to_be_had_again = passed_row_count(cursor_) == 0;
+    return cached_row_count(cursor_) > 0 && (!binding_changed_ || cached_row_suits(cursor_, list_, to_be_had_again));
 }
 
 worker_result Delivery::i_cs_FetchFromCache() {
@@ -210,9 +212,11 @@ worker_result Delivery::i_cs_FetchFromCache() {
     while (takes_more(result) && !row_warned_) {
         if (!i_cs_CacheServesFetch()) {
             if (cached_row_count(cursor_) == 0) return result;
-            // Rows that these variables cannot take are of no use; so those that the server has passed are lost.
-            cursor_.cache->drop_all();
-            return abandon_prefetched_rows(connection_, status_, cursor_);
+            if (passed_row_count(cursor_) == 0) return abandon_prefetched_rows(connection_, status_, cursor_);
+            // A row that the server has passed cannot be fetched again for these variables: it fails, as one whose
+            // values cannot be converted to them, and the cursor stands on it.
+            move_past_first_cached_row(cursor_);
+            return take_row(record_error(status_, sqlcode::conversion_failed), sqlcode::conversion_failed, false);
         }
         if (passed_row_count(cursor_) == 0) cursor_.advance(offset_);
         const sqlcode code = cursor_.cache->first_row().status.code;
@@ -289,7 +293,9 @@ worker_result Delivery::leave_rows_behind() {
     for (a_reply_row row;;) {
         const worker_result skipped = i_cs_SkipReplyRow(connection_, status_, row);
         if (skipped != worker_result::ok || !row.present) return skipped;
-        if (overrun_.rows_behind < UINT16_MAX) ++overrun_.rows_behind;
+        // No more rows than the fetch asked for, and the end.
+        if (overrun_.rows_behind == overrun_.most()) return i_cs_ProtocolErrorP(connection_);
+        ++overrun_.rows_behind;
         overrun_.ends_in_a_row = row.status.code == sqlcode::not_found;
     }
 }
@@ -383,6 +389,7 @@ worker_result Delivery::read_row_through_cache(row_source source) {
     // A prefetched row is asked for again. The answer to the fetch itself is final, and its memory is never refused.
     if (source == row_source::prefetch_reply) return worker_result::ok;
     if (row_.complete) return i_cs_FailConnection(connection_, status_);
+    if (!is_absent_row(row_.status.code) && !is_error(row_.status.code)) return row_cut_short(connection_);
     return take_row(prefetch_row_status_record(row_.status, status_), row_.status.code, false);
 }
 
@@ -396,6 +403,7 @@ worker_result Delivery::read_row_into_variables(row_source source) {
         // The server tells what is wrong with the row when it is asked for it.
         return i_cs_MergeResult(values, abandon_remaining_rows(connection_, status_, cursor_, row_));
     }
+    if (broken_off && !is_error(code)) return row_cut_short(connection_);
     const worker_result result =
         take_row(code == sqlcode::ok ? values : prefetch_row_status_record(row_.status, status_), code, row_.complete);
     // The error that a prefetch reply reported belongs to a row that was not to be had, which this may be.

@@ -162,25 +162,27 @@ worker_result cache_remaining_rows(c_client_connection& connection, a_request_st
     return result;
 }
 
+worker_result row_cut_short(const c_client_connection& connection) {
+    return i_cs_ProtocolErrorP(connection);
+}
+
 worker_result keep_passed_rows(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor,
                                uint16_t most) {
     if (cursor.cache) cursor.cache->drop_rows_fetched_ahead();
     a_reply_row row;
     for (uint16_t kept = 0;; ++kept) {
-        if (kept == most || !room_for_passed_row(cursor))
-            return abandon_remaining_rows(connection, status, cursor, row);
+        if (kept == most) return i_cs_ExpectItem(connection, status, item_tag::end);
+        if (!room_for_passed_row(cursor)) return i_cs_FailConnection(connection, status);
         RowFiller filler{connection, status, cursor, true};
-        const worker_result read =
+        worker_result read =
             read_row(connection, status, cursor, row, [&](const a_column_slot& slot, const a_value_item& value) {
                 return filler.take(slot.cache_column.value_or(0), value);
             });
         if (in_step(read) && !row.present) return worker_result::ok;
-        if (!in_step(read) || !row.complete || !filler.has_room()) cursor.cache->release_incoming();
+        if (in_step(read) && !filler.has_room()) read = i_cs_FailConnection(connection, status);
+        if (in_step(read) && !row.complete && is_stored_row(row.status.code)) read = row_cut_short(connection);
+        if (!in_step(read) || !row.complete) cursor.cache->release_incoming();
         if (!in_step(read)) return read;
-        // A row that ended before its last value is kept for its status alone, which must then say why. One whose
-        // values found no memory cannot be kept.
-        if (!filler.has_room() || (!row.complete && is_stored_row(row.status.code)))
-            return abandon_remaining_rows(connection, status, cursor, row);
         cursor.cache->incoming_row().status = row.status;
         cursor.cache->append_incoming(true);
         if (row.rows_ended) return worker_result::ok;

@@ -41,9 +41,12 @@ struct a_reply_row {
 [[nodiscard]] worker_result skip_remaining_rows(c_client_connection& connection, a_request_status& status,
                                                 uint16_t* rows = nullptr);
 
+// A row that ends before its last value must say why, by a status that is an error or says that the row is not there.
+[[nodiscard]] worker_result row_cut_short(const c_client_connection& connection);
+
 // Keeps the rows of a fetch's reply behind the one on which the fetch ended, at most so many, as rows that the server
-// has passed, with their statuses and whatever they cost; a row without all its values keeps its status alone. Rows
-// that cannot be kept are read and dropped.
+// has passed, with their statuses and whatever they cost; a row without all its values keeps its status alone. More
+// rows, or a row cut short for no reason, are a protocol error, and a row without memory fails the connection.
 [[nodiscard]] worker_result keep_passed_rows(c_client_connection& connection, a_request_status& status,
                                              a_cursor_state& cursor, uint16_t most);
 
