@@ -92,5 +92,19 @@ TEST_F(CursorTest, AForwardOnlyCursorLosesNoKeptRowToAFetchIntoOtherVariables) {
     EXPECT_FALSE(code == 0 && wide[0].number<int64_t>() == 6) << "rows 4 and 5 were lost without a word";
 }
 
+// The second row of an array of three ends before its value, with no status to say why, and the third follows. The
+// fetch must not report plain success for a short array, which says that the rows have ended, while the next fetch
+// still has row 3 to give.
+TEST_F(CursorTest, ARowCutShortWithoutAStatusIsNoEndOfTheRows) {
+    session.answer(Items{}.success());
+    close(session, "c");
+    session.open("c", cursor_id, QV_OPEN_FORWARD_ONLY);
+    Variables array{QV_TYPE_INT32, 0, 3};
+    session.answer(rows(1, 1) + Items{}.end_row() + rows(3, 3).end().success() + part(4, 8));
+    const int32_t code = fetch(session, "c", array, 1, 3);
+    EXPECT_FALSE(code == 0 && session.row_count() < 3)
+        << session.row_count() << " rows and success, and yet the next fetch gets row " << next();
+}
+
 }  // namespace
 }  // namespace qv::test
