@@ -106,5 +106,24 @@ TEST_F(CursorTest, ARowCutShortWithoutAStatusIsNoEndOfTheRows) {
         << session.row_count() << " rows and success, and yet the next fetch gets row " << next();
 }
 
+// A cursor that only moves forward keeps the rows behind a third row that failed here, up to a fifth that comes without
+// its value under a warning; the server has gone on to row 6. Standing on row 4, the application is not on the
+// server's row, so the calls on the current row are refused.
+TEST_F(CursorTest, AKeptRowCutShortStillCountsAsARowThatTheServerPassed) {
+    session.answer(Items{}.success());
+    close(session, "c");
+    session.open("c", cursor_id, QV_OPEN_FORWARD_ONLY);
+    Variables array{QV_TYPE_INT32, 0, 5};
+    array[2].has_indicator = false;
+    const Status warning{101, "01004"};
+    session.answer(rows(1, 2) + Items{}.item(tag::null).end_row() + rows(4, 4) + Items{}.end_row(warning) +
+                   rows(6, 6).end().success() + part(7, 16));
+    fetch(session, "c", array, 1, 5);
+    ASSERT_EQ(session.outcome(), "-181 22002");
+    ASSERT_EQ(next(), 4);
+    Variables one{QV_TYPE_INT32};
+    EXPECT_EQ(get_data(session, "c", 1, one), -197) << "get data went to the server, whose row is 6";
+}
+
 }  // namespace
 }  // namespace qv::test
