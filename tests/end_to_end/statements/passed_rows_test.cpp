@@ -69,19 +69,31 @@ TEST_F(BehindAnUnavailableRow, AMoveOverTwoRowsFromThreeOnEndsOnRowFive) {
     expect_next_after(5);
 }
 
-// A cursor that only moves forward keeps rows 4 and 5 behind a third row that failed here. A next fetch into variables
-// of another type, which those rows cannot serve, must not go on behind them as if the application had got them.
-TEST_F(CursorTest, AForwardOnlyCursorLosesNoKeptRowToAFetchIntoOtherVariables) {
-    session.answer(Items{}.success());
-    close(session, "c");
-    session.open("c", cursor_id, QV_OPEN_FORWARD_ONLY);
-    Variables array{QV_TYPE_INT32, 0, 5};
-    array[2].has_indicator = false;
-    session.answer(rows(1, 2) + Items{}.item(tag::null).end_row() + rows(4, 5).end().success() + part(6, 15));
-    fetch(session, "c", array, 1, 5);
-    ASSERT_EQ(session.outcome(), "-181 22002");
-    ASSERT_EQ(session.row_count(), 3);
+// A call on the current row that is refused while the server stands elsewhere leaves its variable as it was.
+TEST_F(BehindAnUnavailableRow, ARefusedGetDataLeavesItsVariableAlone) {
+    Variables text{QV_TYPE_COUNTED_TEXT, 10};
+    text[0].set_bytes("abcdef").indicator = 55;
+    EXPECT_EQ(get_data(session, "c", 1, text), -197);
+    EXPECT_EQ(text[0].indicator, 55);
+    EXPECT_EQ(text[0].bytes(), "abcdef");
+}
 
+// A cursor that only moves forward keeps rows 4 and 5 behind a third row that failed here; the server stands on row 5.
+class ForwardOnlyBehindAFailedRow : public CursorTest {
+protected:
+    ForwardOnlyBehindAFailedRow() : CursorTest{"", QV_OPEN_FORWARD_ONLY} {
+        Variables array{QV_TYPE_INT32, 0, 5};
+        array[2].has_indicator = false;
+        session.answer(rows(1, 2) + Items{}.item(tag::null).end_row() + rows(4, 5).end().success() + part(6, 15));
+        fetch(session, "c", array, 1, 5);
+        EXPECT_EQ(session.outcome(), "-181 22002");
+        EXPECT_EQ(session.row_count(), 3);
+    }
+};
+
+// A next fetch into variables of another type, which the kept rows cannot serve, must not go on behind them as if the
+// application had got them.
+TEST_F(ForwardOnlyBehindAFailedRow, LosesNoKeptRowToAFetchIntoOtherVariables) {
     session.on_request([](Conversation& server, const Incoming& got) {
         const bool wants_more = got.items().back().tag == request::prefetch;
         server.answer(Items{}.number(value_tag::int64, int64_t{6}).end_row().end().success() +
@@ -90,6 +102,15 @@ TEST_F(CursorTest, AForwardOnlyCursorLosesNoKeptRowToAFetchIntoOtherVariables) {
     Variables wide{QV_TYPE_INT64};
     const int32_t code = fetch(session, "c", wide);
     EXPECT_FALSE(code == 0 && wide[0].number<int64_t>() == 6) << "rows 4 and 5 were lost without a word";
+}
+
+// A fetch of the current row is refused, and leaves its variable as it was.
+TEST_F(ForwardOnlyBehindAFailedRow, ARefusedFetchOfTheCurrentRowLeavesItsVariableAlone) {
+    HostVariables text;
+    text.add(QV_TYPE_COUNTED_TEXT, 10).set_bytes("abcdef").indicator = 55;
+    EXPECT_EQ(fetch(session, "c", text, 0), -197);
+    EXPECT_EQ(text[0].indicator, 55);
+    EXPECT_EQ(text[0].bytes(), "abcdef");
 }
 
 // The second row of an array of three ends before its value, with no status to say why, and the third follows. The
