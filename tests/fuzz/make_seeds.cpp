@@ -131,8 +131,9 @@ struct Column {
 
 // Prepare and describe, open, and fetches of several rows without prefetching, so that rows are read into host
 // variables one after the other: first rows of plain values, then rows that the general reader must see to, then the
-// end.
-std::vector<Items> row_conversation(const std::vector<Column>& columns, const std::vector<Items>& fetches) {
+// end. The open reply grants `open_flags`.
+std::vector<Items> row_conversation(const std::vector<Column>& columns, const std::vector<Items>& fetches,
+                                    uint32_t open_flags = 0) {
     Items described;
     for (const Column& column : columns) {
         const bool sized = column.descriptor == type_tag::string || column.descriptor == type_tag::varchar ||
@@ -157,23 +158,45 @@ std::vector<Items> row_conversation(const std::vector<Column>& columns, const st
             .success(),
         Items{}
             .number(tag::cursor_id, cursor_id)
-            .success({{slot::columns, static_cast<uint32_t>(columns.size())}, {slot::open_flags, 0}}),
+            .success({{slot::columns, static_cast<uint32_t>(columns.size())}, {slot::open_flags, open_flags}}),
     };
     replies.insert(replies.end(), fetches.begin(), fetches.end());
     replies.push_back(Items{}.success());
     return replies;
 }
 
-// Rows of `rows` host variables per column, and one fetch without prefetching for each reply.
-ByteString row_shape(const std::vector<Column>& columns, uint8_t rows, size_t fetches) {
+// A step of the target after the open, without prefetching: a fetch into the host variables, or a move without them
+// over so many rows.
+struct Step {
+    static Step fetch() { return {step_fetch, 0}; }
+    static Step move(uint8_t rows) { return {step_move, rows}; }
+
+    // The target's kinds of step, of which a piece of a column is the third.
+    static constexpr uint8_t step_fetch = 0;
+    static constexpr uint8_t step_move = 2;
+
+    uint8_t kind;
+    uint8_t rows;
+};
+
+// Rows of `rows` host variables per column, and the steps.
+ByteString row_shape(const std::vector<Column>& columns, uint8_t rows, const std::vector<Step>& steps) {
     Shape shape;
     shape.flag(false).byte(rows - 1);
     for (const Column& column : columns) {
         shape.flag(true).byte(column.host_type).wide(column.variable_length).flag(column.with_cell);
     }
-    shape.byte(static_cast<uint8_t>(fetches - 1));
-    for (size_t fetch = 0; fetch < fetches; ++fetch) shape.flag(false).byte(0);
+    shape.byte(static_cast<uint8_t>(steps.size() - 1));
+    for (const Step& step : steps) {
+        shape.byte(step.kind).byte(0);
+        if (step.kind == Step::step_move) shape.byte(step.rows);
+    }
     return shape.bytes();
+}
+
+// One fetch for each reply.
+ByteString row_shape(const std::vector<Column>& columns, uint8_t rows, size_t fetches) {
+    return row_shape(columns, rows, std::vector<Step>(fetches, Step::fetch()));
 }
 
 struct Seed {
@@ -355,6 +378,50 @@ void write_row_seeds(const std::string& corpus) {
                        row_shape(wide, 3, wide_fetches.size()), row_conversation(wide, wide_fetches));
 }
 
+// Arrays of four rows, each ending early on a row with rows behind it: one with a NULL into a variable without an
+// indicator, behind which the rows end in a row of their own, and one whose own status is an error, behind which the
+// reply's tail reports the end. A cursor granted as forward-only keeps the rows that the server passed, and the next
+// fetch and a move over several rows take them; a scrollable one takes the server back, whose answer comes next.
+void write_passed_row_seeds(const std::string& corpus) {
+    const std::vector<Column> columns{{type_tag::int32, host::integer, 0, false},
+                                      {type_tag::string, host::string, 20, true}};
+    const auto passed_row = [](int32_t n) {
+        return Items{}.number(value_tag::int32, n).item(value_tag::string, "row " + std::to_string(n));
+    };
+    const Items null_then_end_row = Items{}
+                                        .append(passed_row(1).end_row())
+                                        .append(Items{}.item(tag::null).item(value_tag::string, "null").end_row())
+                                        .append(passed_row(3).end_row())
+                                        .end_row(row_not_found)
+                                        .end()
+                                        .success();
+    const Status refused{-121, "42501"};
+    const auto failed_then_end_in_tail = [&](int32_t first) {
+        return Items{}
+            .append(passed_row(first).end_row())
+            .append(passed_row(first + 1).end_row(refused))
+            .append(passed_row(first + 2).end_row())
+            .end()
+            .status(row_not_found);
+    };
+    const Items moved_back = Items{}.end().success();
+
+    // The open flag of a cursor that moves forward only.
+    constexpr uint32_t forward_only = 0x4000;
+    write_reply_stream(corpus + "/reply_stream/forward_only_passed_rows", {"", 2, false, 4096, 0},
+                       row_shape(columns, 4, {Step::fetch(), Step::fetch(), Step::fetch(), Step::move(3)}),
+                       row_conversation(columns, {null_then_end_row, failed_then_end_in_tail(5)}, forward_only));
+
+    const std::vector<Items> scrolled{null_then_end_row,
+                                      moved_back,
+                                      failed_then_end_in_tail(3),
+                                      moved_back,
+                                      Items{}.append(passed_row(5).end_row()).end_row(row_not_found).end().success(),
+                                      Items{}.end().status(row_not_found)};
+    write_reply_stream(corpus + "/reply_stream/scrollable_moved_back", {"", 2, false, 4096, 0},
+                       row_shape(columns, 4, 4), row_conversation(columns, scrolled));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -371,6 +438,7 @@ int main(int argc, char** argv) {
     const std::string corpus = argv[1];
     for (const Seed& seed : seeds) write_seed(corpus, seed);
     write_row_seeds(corpus);
+    write_passed_row_seeds(corpus);
 
     const Announcement server{.name = "demo", .port = 2638, .database = "sales", .address = "192.0.2.1"};
     // The discovery target reads its three choices from the end: kind, form and header.

@@ -53,9 +53,13 @@ constexpr std::array packet_sizes{default_packet_size, uint16_t{512}, uint16_t{1
 constexpr std::array protocol_minors{uint16_t{0}, uint16_t{5}, uint16_t{6}, uint16_t{10}};
 constexpr size_t max_columns = 20;
 constexpr uint16_t max_rows = 4;
-// Fetches and pieces of a column, after the open.
+// Fetches, moves and pieces of a column, after the open.
 constexpr int max_steps = 4;
 constexpr uint32_t max_variable_length = 1000;
+
+// A step after the open: a fetch into the host variables, a piece of a column, or a move without host variables over
+// as many rows as the input says. A fetch in a conversation without variables moves over none.
+enum class step_kind : uint8_t { fetch, piece, move };
 
 // The host types that a variable may have; a described column keeps its own type unless the input picks another.
 constexpr std::array host_types{
@@ -292,15 +296,17 @@ void converse(c_client_connection& connection, a_cursor_state& cursor, FuzzedDat
 
     const int steps = input.ConsumeIntegralInRange(1, max_steps);
     for (int step = 0; step < steps; ++step) {
-        if (input.ConsumeBool()) {
+        const auto kind = static_cast<step_kind>(input.ConsumeIntegralInRange<uint8_t>(0, 2));
+        if (kind == step_kind::piece) {
             if (ended(get_piece(connection, cursor, input, columns, observer))) return;
             continue;
         }
-        a_fetch_request request{.cursor = cursor,
-                                .list = variables.list(),
-                                .fetch_size = input.ConsumeIntegralInRange<uint16_t>(0, 20),
-                                .rows = variables.list() != nullptr ? rows : uint16_t{0}};
-        request.mode.set(fetch_mode::has_host_variables, variables.list() != nullptr);
+        a_bind_list* const list = kind == step_kind::fetch ? variables.list() : nullptr;
+        a_fetch_request request{
+            .cursor = cursor, .list = list, .fetch_size = input.ConsumeIntegralInRange<uint16_t>(0, 20)};
+        request.rows = kind == step_kind::move ? input.ConsumeIntegralInRange<uint16_t>(0, max_rows)
+                                               : (list != nullptr ? rows : uint16_t{0});
+        request.mode.set(fetch_mode::has_host_variables, list != nullptr);
         a_request_status fetch_status{client};
         const worker_result fetched =
             observer.step(i_cs_Fetch(connection, fetch_status, request), fetch_status, &variables);
