@@ -623,8 +623,8 @@ void dbpp_fetch(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset,
  * dbpp_fetch for up to `rows` consecutive rows. When only some are left, SQLCODE is 0, or a warning of the rows such
  * as 101 for a value that was cut, sqlerrd[2] counts them, the indicators of the other rows are -1 and the cursor
  * stands behind the last row; rows without indicators give -181 then. A fetch that ends early leaves the indicators
- * and lengths of the array's rows behind those that it stored as they were; a row that a cancel or the end of the link
- * cut short may have some of its values.
+ * and lengths of the array's rows behind those that it stored as they were, though the row right behind them may hold
+ * values of a row that failed or that a cancel or the end of the link cut short.
  *
  * A row that fails ends the fetch, and the cursor stands on it; the next fetch begins behind it. The row is stored and
  * counted in sqlerrd[2] when one of its values failed here, such as -181 for a NULL without an indicator, and neither

@@ -62,9 +62,12 @@ void fetch_rows(a_sqlca_context& context, SQLDA* output, const a_fetch_call& cal
     }
     finish_cursor_request(context, *cursor, result);
 
-    // However the fetch ended, the rows that it stored are whole; only a fetch that succeeded touches the others.
+    // However the fetch ended, the rows that it stored are whole; only a fetch that succeeded touches the others, and a
+    // row that is not to be had touches none when the fetch stored nothing.
     const size_t per_row = variables->size() / std::max<uint16_t>(request.rows, 1);
-    const size_t set = rows_arrived(context.sqlca) ? variables->size() : per_row * request.rows_delivered;
+    const bool all = rows_arrived(context.sqlca) &&
+                     (sqlca_code(context.sqlca) != sqlcode::row_unavailable || request.rows_delivered > 0);
+    const size_t set = all ? variables->size() : per_row * request.rows_delivered;
     if (set > 0) sqlda_set_fetched_lengths(variables->first(set), {cursor->cells.get(), set}, cursor->column_forms);
     set_row_count(context.sqlca, fetched_row_count(context.sqlca, request, !variables->empty()));
     add_running_count(context.sqlca, request.accumulated);
@@ -89,7 +92,9 @@ void get_data(a_sqlca_context& context, SQLDA* output, const char* name, uint16_
                                .target = piece.item(0),
                                .second = has_second ? &piece.item(1) : nullptr};
     run_on_cursor(context, *cursor, i_cs_GetData, request);
-    if (sqlca_code(context.sqlca) >= sqlcode::runtime_failure) {
+    // Without a row there is no value.
+    const sqlcode code = sqlca_code(context.sqlca);
+    if (code >= sqlcode::runtime_failure && code != sqlcode::row_unavailable) {
         set_row_count(context.sqlca, request.count);
         piece.set_fetched_lengths();
     }

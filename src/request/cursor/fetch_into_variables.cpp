@@ -389,7 +389,6 @@ worker_result Delivery::read_row_through_cache(row_source source) {
     // A prefetched row is asked for again. The answer to the fetch itself is final, and its memory is never refused.
     if (source == row_source::prefetch_reply) return worker_result::ok;
     if (row_.complete) return i_cs_FailConnection(connection_, status_);
-    if (!is_absent_row(row_.status.code) && !is_error(row_.status.code)) return row_cut_short(connection_);
     return take_row(prefetch_row_status_record(row_.status, status_), row_.status.code, false);
 }
 
@@ -403,7 +402,6 @@ worker_result Delivery::read_row_into_variables(row_source source) {
         // The server tells what is wrong with the row when it is asked for it.
         return i_cs_MergeResult(values, abandon_remaining_rows(connection_, status_, cursor_, row_));
     }
-    if (broken_off && !is_error(code)) return row_cut_short(connection_);
     const worker_result result =
         take_row(code == sqlcode::ok ? values : prefetch_row_status_record(row_.status, status_), code, row_.complete);
     // The error that a prefetch reply reported belongs to a row that was not to be had, which this may be.
@@ -440,7 +438,10 @@ worker_result Delivery::i_cs_AfterFetch(worker_result result) {
 
 worker_result Delivery::conclude(worker_result result) {
     if (!in_step(result)) return result;
-    if (taken_ > 0 && taken_ < request_.rows) {
+    // The array's other rows have none only when the rows have ended, or one is not to be had; a fetch that failed on a
+    // row leaves them as they are.
+    const bool failed = result == worker_result::error && status_.code != sqlcode::row_unavailable;
+    if (taken_ > 0 && taken_ < request_.rows && !failed) {
         const uint16_t first = request_.first_array_row;
         result =
             i_cs_MergeResult(result, i_cs_NullRemainingRows(status_, list_, first + taken_, first + request_.rows));

@@ -30,9 +30,11 @@ worker_result read_row_end(c_client_connection& connection, a_request_status& st
 }
 
 // `take_value` gets each slot that travels and its value, whose header has been read and checked against the binding.
-template <class TakeValue>
+// A row that ends before its last value with a status that neither fails it nor says that it is not there lacks the
+// values that did not come, as values without data: `take_missing` gets each of their slots, and the row is whole.
+template <class TakeValue, class TakeMissing>
 worker_result read_row(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor,
-                       a_reply_row& row, TakeValue take_value) {
+                       a_reply_row& row, TakeValue take_value, TakeMissing take_missing) {
     row = {};
     a_value_item value;
     worker_result step = i_cs_ReceiveItem(connection, status, value.item);
@@ -59,7 +61,14 @@ worker_result read_row(c_client_connection& connection, a_request_status& status
     }
     row.complete = taken == cursor.cached_column_count;
     step = read_row_end(connection, status, cursor, value.item, row);
-    return step != worker_result::ok ? step : values;
+    if (step != worker_result::ok) return step;
+    if (row.complete || !is_stored_row(row.status.code)) return values;
+    uint16_t reached = 0;
+    for (const a_column_slot& slot : cursor.slots) {
+        if (slot.travels() && reached++ >= taken) values = i_cs_MergeResult(values, take_missing(slot));
+    }
+    row.complete = true;
+    return values;
 }
 
 worker_result drop_value(c_client_connection& connection, a_request_status& status, const a_value_item& value) {
@@ -104,6 +113,11 @@ public:
         return i_cs_GetValue(connection_, status_, value, place);
     }
 
+    worker_result take_missing(uint16_t cache_column) {
+        if (has_room_) cursor_.cache->incoming_row().values[cache_column].mark(cell_flag::no_value);
+        return worker_result::ok;
+    }
+
 private:
     // The row answers the application's own fetch, and is not one that was sent ahead.
     static bool is_asked_for(const a_cursor_state& cursor) {
@@ -122,20 +136,29 @@ private:
 
 worker_result i_cs_ReadRowIntoHost(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor,
                                    uint16_t array_row, a_reply_row& row) {
-    return read_row(connection, status, cursor, row, [&](const a_column_slot& slot, const a_value_item& value) {
-        if (slot.item == nullptr || slot.item->row(array_row).data == nullptr)
-            return drop_value(connection, status, value);
-        return deliver_value(connection, status, value, slot.item->row(array_row));
-    });
+    const auto has_variable = [array_row](const a_column_slot& slot) {
+        return slot.item != nullptr && slot.item->row(array_row).data != nullptr;
+    };
+    return read_row(
+        connection, status, cursor, row,
+        [&](const a_column_slot& slot, const a_value_item& value) {
+            if (!has_variable(slot)) return drop_value(connection, status, value);
+            return deliver_value(connection, status, value, slot.item->row(array_row));
+        },
+        [&](const a_column_slot& slot) {
+            return has_variable(slot) ? deliver_no_data(status, slot.item->row(array_row)) : worker_result::ok;
+        });
 }
 
 worker_result prefetch_fill(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor,
                             a_reply_row& row) {
     RowFiller filler{connection, status, cursor};
-    const worker_result result =
-        read_row(connection, status, cursor, row, [&](const a_column_slot& slot, const a_value_item& value) {
+    const worker_result result = read_row(
+        connection, status, cursor, row,
+        [&](const a_column_slot& slot, const a_value_item& value) {
             return filler.take(slot.cache_column.value_or(0), value);
-        });
+        },
+        [&](const a_column_slot& slot) { return filler.take_missing(slot.cache_column.value_or(0)); });
     if (in_step(result) && !row.present) return worker_result::ok;
 
     row.kept = in_step(result) && filler.has_room() && (row.complete || is_absent_row(row.status.code));
@@ -162,10 +185,6 @@ worker_result cache_remaining_rows(c_client_connection& connection, a_request_st
     return result;
 }
 
-worker_result row_cut_short(const c_client_connection& connection) {
-    return i_cs_ProtocolErrorP(connection);
-}
-
 worker_result keep_passed_rows(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor,
                                uint16_t most) {
     if (cursor.cache) cursor.cache->drop_rows_fetched_ahead();
@@ -174,14 +193,16 @@ worker_result keep_passed_rows(c_client_connection& connection, a_request_status
         if (kept == most) return i_cs_ExpectItem(connection, status, item_tag::end);
         if (!room_for_passed_row(cursor)) return i_cs_FailConnection(connection, status);
         RowFiller filler{connection, status, cursor, true};
-        worker_result read =
-            read_row(connection, status, cursor, row, [&](const a_column_slot& slot, const a_value_item& value) {
+        worker_result read = read_row(
+            connection, status, cursor, row,
+            [&](const a_column_slot& slot, const a_value_item& value) {
                 return filler.take(slot.cache_column.value_or(0), value);
-            });
+            },
+            [&](const a_column_slot& slot) { return filler.take_missing(slot.cache_column.value_or(0)); });
         if (in_step(read) && !row.present) return worker_result::ok;
         if (in_step(read) && !filler.has_room()) read = i_cs_FailConnection(connection, status);
-        if (in_step(read) && !row.complete && is_stored_row(row.status.code)) read = row_cut_short(connection);
-        if (!in_step(read) || !row.complete) cursor.cache->release_incoming();
+        // A connection that failed on the way has taken the cache with it.
+        if (cursor.cache && (!in_step(read) || !row.complete)) cursor.cache->release_incoming();
         if (!in_step(read)) return read;
         cursor.cache->incoming_row().status = row.status;
         cursor.cache->append_incoming(true);

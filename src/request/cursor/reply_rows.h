@@ -13,7 +13,8 @@ namespace qv {
 struct a_reply_row {
     // False when the end of the rows stood in its place.
     bool present = false;
-    // It had a value for every travelling column. If not, its status says why.
+    // It had a value for every travelling column, or a status that neither failed it nor said that it is not there, so
+    // that the values that did not come count as values without data. If not, its status says why.
     bool complete = false;
     // It went into the cache.
     bool kept = false;
@@ -41,12 +42,9 @@ struct a_reply_row {
 [[nodiscard]] worker_result skip_remaining_rows(c_client_connection& connection, a_request_status& status,
                                                 uint16_t* rows = nullptr);
 
-// A row that ends before its last value must say why, by a status that is an error or says that the row is not there.
-[[nodiscard]] worker_result row_cut_short(const c_client_connection& connection);
-
 // Keeps the rows of a fetch's reply behind the one on which the fetch ended, at most so many, as rows that the server
 // has passed, with their statuses and whatever they cost; a row without all its values keeps its status alone. More
-// rows, or a row cut short for no reason, are a protocol error, and a row without memory fails the connection.
+// rows are a protocol error, and a row without memory fails the connection.
 [[nodiscard]] worker_result keep_passed_rows(c_client_connection& connection, a_request_status& status,
                                              a_cursor_state& cursor, uint16_t most);
 

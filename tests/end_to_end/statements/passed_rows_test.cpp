@@ -91,17 +91,21 @@ protected:
     }
 };
 
-// A next fetch into variables of another type, which the kept rows cannot serve, must not go on behind them as if the
-// application had got them.
-TEST_F(ForwardOnlyBehindAFailedRow, LosesNoKeptRowToAFetchIntoOtherVariables) {
+// A kept row cannot be had again in variables of another type: it fails as a row whose values cannot be converted to
+// them, sending nothing, and the cursor stands on it. None goes by without a word.
+TEST_F(ForwardOnlyBehindAFailedRow, AKeptRowFailsInVariablesOfAnotherType) {
+    Variables wide{QV_TYPE_INT64};
+    EXPECT_EQ(fetch(session, "c", wide), -157);
+    EXPECT_EQ(session.outcome(), "-157 53018");
+    EXPECT_EQ(session.row_count(), 0);
+    EXPECT_EQ(next(), 5);
     session.on_request([](Conversation& server, const Incoming& got) {
         const bool wants_more = got.items().back().tag == request::prefetch;
         server.answer(Items{}.number(value_tag::int64, int64_t{6}).end_row().end().success() +
                       (wants_more ? part(1, 0) : Items{}));
     });
-    Variables wide{QV_TYPE_INT64};
-    const int32_t code = fetch(session, "c", wide);
-    EXPECT_FALSE(code == 0 && wide[0].number<int64_t>() == 6) << "rows 4 and 5 were lost without a word";
+    EXPECT_EQ(fetch(session, "c", wide), 0) << session.message();
+    EXPECT_EQ(wide[0].number<int64_t>(), 6);
 }
 
 // A fetch of the current row is refused, and leaves its variable as it was.
