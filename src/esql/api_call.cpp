@@ -24,7 +24,8 @@ void record_outcome(SQLCA& sqlca, a_request_status& status, worker_result result
         case worker_result::connection_lost:
         case worker_result::protocol_error:
         case worker_result::interrupted:
-            if (status.code == sqlcode::ok) return sqlca_set_error(sqlca, sqlcode::communication_error);
+            // A warning of what came before the end of the connection does not hide that end.
+            if (!status.has_error()) return sqlca_set_error(sqlca, sqlcode::communication_error);
             [[fallthrough]];
         case worker_result::error:
         case worker_result::warning:
