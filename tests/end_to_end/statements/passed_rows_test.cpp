@@ -78,6 +78,18 @@ TEST_F(BehindAnUnavailableRow, ARefusedGetDataLeavesItsVariableAlone) {
     EXPECT_EQ(text[0].bytes(), "abcdef");
 }
 
+// An array that ends on its first row, which is not available, has stored no row, and leaves every row of the array
+// as it was.
+TEST_F(CursorTest, AnArrayThatEndsOnAnUnavailableFirstRowLeavesItsRowsAlone) {
+    Variables array{QV_TYPE_INT32, 0, 3};
+    for (int row = 0; row < 3; ++row) array[row].indicator = 55;
+    session.answer(Items{}.number(value_tag::int32, 1).end_row(row_unavailable) + rows(2, 3).end().success() +
+                   part(1, 0));
+    EXPECT_EQ(fetch(session, "c", array, 1, 3), -197);
+    EXPECT_EQ(session.row_count(), 0);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(array[row].indicator, 55) << row;
+}
+
 // A cursor that only moves forward keeps rows 4 and 5 behind a third row that failed here; the server stands on row 5.
 class ForwardOnlyBehindAFailedRow : public CursorTest {
 protected:
