@@ -1,5 +1,6 @@
-// Fetches that begin while the cursor keeps rows that the server has passed already: they move from the row on which
-// the application stands, and neither serve again nor silently lose the rows that they keep.
+// Fetches that end on a row behind which the server sent more, and the calls after them: a move goes from the row on
+// which the application stands, the rows kept behind it are neither served again nor lost unsaid, a row cut short does
+// not pass for the end of the rows, and a call that is refused leaves its variables as they were.
 #include <algorithm>
 #include <atomic>
 #include <memory>
