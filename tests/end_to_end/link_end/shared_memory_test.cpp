@@ -128,6 +128,33 @@ TEST_P(PrefetchedRowsBeforeTheLinkEndedOverSharedMemory, AreStoredAndCountedByTh
     }
 }
 
+// Arrays of 300 rows of the marked text and a second text, which a short variable cuts behind row 1000: the first
+// fetch's prefetch asks for rows 301 to 1300, and the link ends behind that reply. The fetch that takes the last of
+// them warns that it cut values, and then meets the loss, which outweighs the warning.
+TEST_P(PrefetchedRowsBeforeTheLinkEndedOverSharedMemory, AreReportedAsALossThoughTheirValuesWereCut) {
+    constexpr int32_t rows = 300;
+    ASSERT_EQ(client.connect(server.login() + largest_packets), 0) << client.message();
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) ";
+    const std::string query = numbers + "SELECT CASE WHEN i > 1000 THEN '" + marker +
+                              "' ELSE '' END || i, CASE WHEN i > 1000 THEN 'cut here' ELSE 'x' END FROM n";
+    ASSERT_EQ(open(client, "c", prepare(client, query)), 0) << client.message();
+    HostVariables array;
+    for (int32_t row = 0; row < rows; ++row) {
+        array.add(QV_TYPE_TEXT, 40);
+        array.add(QV_TYPE_TEXT, 4);
+    }
+    ASSERT_EQ(fetch(client, "c", array, 1, rows), 0) << client.message();
+    std::optional<ReadersAwaitLinkEnd> held;
+    if (GetParam().readers_held) held.emplace();
+    for (int32_t fetches = 0; fetches < 10; ++fetches) {
+        fetch(client, "c", array, 1, rows);
+        if (client.row_count() < rows) break;
+    }
+    EXPECT_EQ(client.outcome(), GetParam().outcome) << client.row_count() << " rows stored";
+    EXPECT_GT(client.row_count(), 0);
+    EXPECT_LT(client.row_count(), rows);
+}
+
 INSTANTIATE_TEST_SUITE_P(SharedMemory, PrefetchedRowsBeforeTheLinkEndedOverSharedMemory, testing::ValuesIn(endings),
                          [](const testing::TestParamInfo<Ending>& info) { return std::string{info.param.name}; });
 

@@ -1,5 +1,6 @@
-// Fetches that begin while the cursor keeps rows that the server has passed already: they move from the row on which
-// the application stands, and neither serve again nor silently lose the rows that they keep.
+// Fetches that end on a row behind which the server sent more, and the calls after them: a move goes from the row on
+// which the application stands, the rows kept behind it are neither served again nor lost unsaid, a row cut short does
+// not pass for the end of the rows, and a call that is refused leaves its variables as they were.
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -76,6 +77,18 @@ TEST_F(BehindAnUnavailableRow, ARefusedGetDataLeavesItsVariableAlone) {
     EXPECT_EQ(get_data(session, "c", 1, text), -197);
     EXPECT_EQ(text[0].indicator, 55);
     EXPECT_EQ(text[0].bytes(), "abcdef");
+}
+
+// An array that ends on its first row, which is not available, has stored no row, and leaves every row of the array
+// as it was.
+TEST_F(CursorTest, AnArrayThatEndsOnAnUnavailableFirstRowLeavesItsRowsAlone) {
+    Variables array{QV_TYPE_INT32, 0, 3};
+    for (int row = 0; row < 3; ++row) array[row].indicator = 55;
+    session.answer(Items{}.number(value_tag::int32, 1).end_row(row_unavailable) + rows(2, 3).end().success() +
+                   part(1, 0));
+    EXPECT_EQ(fetch(session, "c", array, 1, 3), -197);
+    EXPECT_EQ(session.row_count(), 0);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(array[row].indicator, 55) << row;
 }
 
 // A cursor that only moves forward keeps rows 4 and 5 behind a third row that failed here; the server stands on row 5.
