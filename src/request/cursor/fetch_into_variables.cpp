@@ -307,8 +307,6 @@ worker_result Delivery::take_server_back(uint16_t places) {
     if (keeps_rows_behind() || !cursor_.is_open()) return worker_result::ok;
     cursor_.server_position_known = false;
     worker_result result = send_move_back(places);
-    // The server refused to move, and stays where it is.
-    if (result == worker_result::error) cursor_.server_position_known = false;
     // A cancel that threw the move away left the server where it was, so the move is made again. The fetch is reported
     // as cancelled all the same, as any request that a cancel reached.
     if (result == worker_result::cancelled && connection_.connected() &&
@@ -325,6 +323,8 @@ worker_result Delivery::send_move_back(uint16_t places) {
     a_fetch_request back{.cursor = cursor_, .offset = -static_cast<int32_t>(places)};
     a_request_status moved{connection_.client};
     const worker_result result = i_cs_FetchMultiRow(connection_, moved, back);
+    // A server that refuses to move stays where it is, ahead of the application.
+    if (result == worker_result::error) cursor_.server_position_known = false;
     request_.accumulated += back.accumulated;
     status_.deferred_drop = status_.deferred_drop || moved.deferred_drop;
     if (!in_step(result) && result != worker_result::cancelled) request_status_take(status_, moved);
