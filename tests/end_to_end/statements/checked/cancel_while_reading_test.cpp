@@ -41,7 +41,7 @@ protected:
 struct ArrayCase {
     const char* parameters;  // of the connection
     int32_t packet;
-    bool rows_first;  // some of the rows lie in front of that packet
+    bool rows_first;    // some of the rows lie in front of that packet
     bool request_left;  // the fetch asked the server for its rows
 };
 
