@@ -142,6 +142,24 @@ TEST_F(EarlyEnd, ARowThatTheServerFailsIsThePlaceOfTheNextFetch) {
     EXPECT_EQ(next(), 3);
 }
 
+// A server that will not go back to the row on which the array ended still stands on the last row that it sent. Those
+// rows are kept, as on a cursor opened to move forward only, and none goes by without a word.
+TEST_F(EarlyEnd, AMoveBackThatTheServerRefusesLosesNoRow) {
+    const Status refused{-668, "HY000"};
+    Array array{3};
+    array[0].has_indicator = false;
+    session.answer(null_row() + rows(2, 3).end().success() + part(4, 8));
+    session.expect(no_new_bindings() + fetch_request(-2, 0, 0), Items{}.end().status(refused));
+    fetch(session, "c", array, 1, 3);
+    EXPECT_EQ(session.outcome(), "-181 22002");
+    EXPECT_EQ(session.row_count(), 1);
+    // Only the row behind the ones kept comes from the server.
+    serve_unmoved_row(session, 4);
+    ASSERT_EQ(next(), 2) << "rows 2 and 3 are lost";
+    EXPECT_EQ(next(), 3);
+    EXPECT_EQ(next(), 4);
+}
+
 // The end that the tail reports is a place that the server has passed too.
 TEST_F(EarlyEnd, TheEndInTheTailIsAPlaceToComeBackFrom) {
     Array array{5};
@@ -321,6 +339,28 @@ TEST_F(ForwardOnly, KeepsTheRowsBehindTheOneThatFailedOnEveryPath) {
             open_again();
         }
     }
+}
+
+// A single-row fetch keeps its row for get data. When the row fails and the server sent the end behind it, the end is
+// the next place: the fetch that reaches it went from the last row to behind it, as without get data.
+TEST_F(ForwardOnly, TheEndBehindAFailedRowThatGetDataKeptIsTheNextPlace) {
+    start_with(part(1, 0));
+    Variables one{QV_TYPE_INT32};
+    session.expect(get_data_request(), value_reply(1));
+    ASSERT_EQ(get_data(session, "c", 1, one), 0);
+
+    Variables bare{QV_TYPE_INT32};
+    bare[0].has_indicator = false;
+    session.on_request([](Conversation& server, const Incoming& got) {
+        const bool wants_more = got.items().back().tag == request::prefetch;
+        server.answer(null_row() + Items{}.end_row(row_not_found).end().success() +
+                      (wants_more ? part(1, 0) : Items{}));
+    });
+    fetch(session, "c", bare);
+    EXPECT_EQ(session.outcome(), "-181 22002");
+    EXPECT_EQ(session.row_count(), 1);
+    EXPECT_EQ(fetch(session, "c", one), 100);
+    EXPECT_EQ(session.row_count(), 0) << "the fetch went one row past the end";
 }
 
 // With no end in the reply, the server stands on the fifth row.
