@@ -622,16 +622,19 @@ void dbpp_fetch(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset,
 /*
  * dbpp_fetch for up to `rows` consecutive rows. When only some are left, SQLCODE is 0, or a warning of the rows such
  * as 101 for a value that was cut, sqlerrd[2] counts them, the indicators of the other rows are -1 and the cursor
- * stands behind the last row; rows without indicators give -181 then. A fetch that ends early leaves the indicators
- * and lengths of the array's rows behind those that it stored as they were, though the row right behind them may hold
- * values of a row that failed or that a cancel or the end of the link cut short.
+ * stands behind the last row; rows without indicators give -181 then. So they are after a row that is not available
+ * (-197) behind stored rows. A fetch that ends early in any other way leaves the indicators and lengths of the array's
+ * rows behind those that it stored as they were, though the row right behind them may hold values of a row that
+ * failed or that a cancel or the end of the link cut short.
  *
  * A row that fails ends the fetch, and the cursor stands on it; the next fetch begins behind it. The row is stored and
  * counted in sqlerrd[2] when one of its values failed here, such as -181 for a NULL without an indicator, and neither
- * when the server failed it or said that it is not available (-197). The rows that the server sent behind a row that
- * is not available, and on a cursor opened to move forward only behind any row that fails, are kept for the next
- * fetches; until the cursor stands on the last of them, get data, positioned update and delete are refused with -197
- * "24503", sending nothing, and so is a fetch at offset 0 on a cursor opened to move forward only.
+ * when the server failed it or said that it is not available (-197). When the server sent rows behind it, a cursor
+ * that can scroll takes the server back to that row; should the server refuse, those rows are lost and, until a fetch
+ * has moved the cursor, get data, positioned update and delete are refused with -197 "24503", sending nothing. A
+ * cursor opened to move forward only keeps them for the next fetches, and refuses the same calls and a fetch at offset
+ * 0 with -197 until it stands on the last of them; a kept row that variables of another type cannot take fails alone
+ * with -157 "53018".
  */
 void dbpp_fetch_array(SQLCA* sqlca, const char* cursor, uint16_t kind, int32_t offset, SQLDA* output,
                       uint16_t fetch_size, uint16_t options, uint16_t rows);

@@ -1,8 +1,5 @@
 #include "request/cursor/fetch.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include "request/cursor/cached_rows.h"
 #include "request/cursor/column_slots.h"
 #include "request/cursor/fetch_steps.h"
@@ -16,26 +13,13 @@ bool moves_only_forward(const a_fetch_request& request) {
     return !request.mode.has(fetch_mode::absolute) && (request.offset == 0 || request.offset == 1);
 }
 
-// Whether the fetch moves on from where the cursor stands, so that the rows ahead can serve it.
-bool goes_on_behind(const a_fetch_request& request) {
-    return !request.mode.has(fetch_mode::absolute) && request.offset >= 1;
-}
-
 worker_result run_fetch(c_client_connection& connection, a_request_status& status, a_fetch_request& request) {
     if (request.cursor.open_flags.has(open_flag::forward_only) && !moves_only_forward(request))
         return record_error(status, sqlcode::cursor_forward_only);
-    if (passed_row_count(request.cursor) > 0 && !goes_on_behind(request)) {
-        // The server stands on the last of the rows that it has passed, and cannot be taken back on a cursor that only
-        // moves forward. Any other cursor drops them, and a move from where it stands is one from the server's place.
-        if (request.cursor.open_flags.has(open_flag::forward_only))
-            return record_error(status, sqlcode::row_unavailable);
-        if (!request.mode.has(fetch_mode::absolute)) {
-            const int64_t from_the_server = int64_t{request.offset} - passed_row_count(request.cursor);
-            request.offset = static_cast<int32_t>(std::max<int64_t>(from_the_server, INT32_MIN));
-        }
-        request.cursor.cache->drop_all();
-        i_cs_DiscardPrefetchedRows(request.cursor);
-    }
+    // The server stands on the last of the rows that it has passed, and a cursor that only moves forward, the only one
+    // that keeps such rows, cannot take it back to the current row.
+    if (request.offset < 1 && passed_row_count(request.cursor) > 0)
+        return record_error(status, sqlcode::row_unavailable);
     if (request.rows == 0 || request.list == nullptr || request.list->rows() == 0)
         return i_cs_FetchMultiRow(connection, status, request);
     if (request.list->rows() < request.first_array_row + request.rows)

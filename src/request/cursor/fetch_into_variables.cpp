@@ -69,6 +69,7 @@ struct a_reply_overrun {
 // whose own status is an error, or that says it is not to be had or that the rows have ended, gives no values. When a
 // reply to the fetch itself brought rows behind that row, the server has passed them: a cursor that may move back takes
 // the server back to that row, and one that only moves forward keeps them, to be taken first by the next fetches.
+// Only the rows of the prefetch replies, which the server has not passed, stay behind a row that is not to be had.
 class Delivery {
 public:
     Delivery(c_client_connection& connection, a_request_status& status, a_fetch_request& request)
@@ -90,11 +91,9 @@ private:
     [[nodiscard]] bool stops_at(worker_result result) const {
         return !takes_more(result) || cursor_.flags.has(cursor_flag::end_seen);
     }
-    // Whether the rows behind the row on which the fetch ended are kept rather than the server taken back: behind a row
-    // that is not to be had, or on a cursor that cannot be taken back.
-    [[nodiscard]] bool keeps_rows_behind() const {
-        return ended_on_ == sqlcode::row_unavailable || cursor_.open_flags.has(open_flag::forward_only);
-    }
+    // Whether the rows behind the row on which the fetch ended are kept rather than the server taken back: on a cursor
+    // that cannot be taken back.
+    [[nodiscard]] bool keeps_rows_behind() const { return cursor_.open_flags.has(open_flag::forward_only); }
 
     worker_result deliver();
     void pass_rows(int32_t rows);
@@ -132,9 +131,8 @@ private:
     int32_t offset_;
     // The rows stored, each whole in its row of the array.
     uint16_t taken_ = 0;
-    // The fetch has moved onto a row that it did not store, on which it ends, with that row's own status.
+    // The fetch has moved onto a row that it did not store, on which it ends.
     bool ended_ = false;
-    sqlcode ended_on_ = sqlcode::ok;
     // A row taken had a warning of its own, after which the fetch takes no more rows from the cache.
     bool row_warned_ = false;
     bool warned_ = false;
@@ -191,7 +189,6 @@ worker_result Delivery::take_row(worker_result result, sqlcode code, bool whole)
         ++taken_;
     } else {
         ended_ = true;
-        ended_on_ = code;
     }
     row_warned_ = row_warned_ || code == sqlcode::row_warning;
     warned_ = warned_ || result == worker_result::warning;

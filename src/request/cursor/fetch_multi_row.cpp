@@ -67,15 +67,6 @@ worker_result move_through_cache(c_client_connection& connection, a_request_stat
     return i_cs_MergeResult(result, i_cs_Prefetch(connection, status, request, sent));
 }
 
-// The rows that the server has passed and that lie before the row to which a relative move goes cost the server
-// nothing: they are dropped, and the move goes on from behind them.
-void skip_passed_rows(a_fetch_request& request) {
-    while (request.offset > 1 && passed_row_count(request.cursor) > 0) {
-        request.cursor.cache->drop_first();
-        --request.offset;
-    }
-}
-
 // A move over several rows goes over those that the server has passed first, each counted as a row moved over, and
 // returns how many rows are left of it, for the server to move over from behind them.
 uint16_t move_over_passed_rows(a_request_status& status, a_fetch_request& request) {
@@ -161,7 +152,6 @@ worker_result i_cs_FetchMultiRow(c_client_connection& connection, a_request_stat
     const bool prefetch_was_allowed = cursor.flags.has(cursor_flag::prefetch_allowed);
     worker_result result = attach_slots(status, request);
     if (result != worker_result::ok) return result;
-    skip_passed_rows(request);
     const uint16_t rows_left = request.rows > 1 ? move_over_passed_rows(status, request) : request.rows;
     if (request.rows > 1 && rows_left == 0) return status.result();
     // Only the cache has the rows that the server has passed.

@@ -187,7 +187,9 @@ worker_result cache_remaining_rows(c_client_connection& connection, a_request_st
 
 worker_result keep_passed_rows(c_client_connection& connection, a_request_status& status, a_cursor_state& cursor,
                                uint16_t most) {
+    // They come first, before the current row kept for get data too, which is the one on which the fetch has failed.
     if (cursor.cache) cursor.cache->drop_rows_fetched_ahead();
+    cursor.keeps_current_row = false;
     a_reply_row row;
     for (uint16_t kept = 0;; ++kept) {
         if (kept == most) return i_cs_ExpectItem(connection, status, item_tag::end);

@@ -142,9 +142,9 @@ TEST_F(EarlyEnd, ARowThatTheServerFailsIsThePlaceOfTheNextFetch) {
     EXPECT_EQ(next(), 3);
 }
 
-// A server that will not go back to the row on which the array ended still stands on the last row that it sent. Those
-// rows are kept, as on a cursor opened to move forward only, and none goes by without a word.
-TEST_F(EarlyEnd, AMoveBackThatTheServerRefusesLosesNoRow) {
+// A server that will not go back to the row on which the array ended still stands on the last row that it sent. The
+// rows between are lost, as the header says, and nobody may act on the current row until a fetch has moved the cursor.
+TEST_F(EarlyEnd, AMoveBackThatTheServerRefusesLeavesNoCurrentRow) {
     const Status refused{-668, "HY000"};
     Array array{3};
     array[0].has_indicator = false;
@@ -153,11 +153,13 @@ TEST_F(EarlyEnd, AMoveBackThatTheServerRefusesLosesNoRow) {
     fetch(session, "c", array, 1, 3);
     EXPECT_EQ(session.outcome(), "-181 22002");
     EXPECT_EQ(session.row_count(), 1);
-    // Only the row behind the ones kept comes from the server.
-    serve_unmoved_row(session, 4);
-    ASSERT_EQ(next(), 2) << "rows 2 and 3 are lost";
-    EXPECT_EQ(next(), 3);
+    expect_current_row_refused(session);
+    serve_row(4, fetch_request());
     EXPECT_EQ(next(), 4);
+    Variables one{QV_TYPE_INT32};
+    session.expect(get_data_request(), value_reply(4));
+    EXPECT_EQ(get_data(session, "c", 1, one), 0);
+    EXPECT_EQ(one[0].number<int32_t>(), 4);
 }
 
 // The end that the tail reports is a place that the server has passed too.
@@ -173,9 +175,12 @@ TEST_F(EarlyEnd, TheEndInTheTailIsAPlaceToComeBackFrom) {
     EXPECT_EQ(next(), 2);
 }
 
-// The rows behind an unavailable one came with the fetch, so the server already stands on the last of them.
+// The rows behind an unavailable one came with the fetch, so the server already stands on the last of them. A cursor
+// that only moves forward keeps them, as it keeps those behind any row that fails.
 class UnavailableRow : public CursorTest {
 protected:
+    UnavailableRow() : CursorTest{"", QV_OPEN_FORWARD_ONLY} {}
+
     // An array of `rows_asked` ends on an unavailable row, the first of three that the server sends, behind the rows
     // that it has stored.
     void fetch_rows_from(int32_t first, uint16_t rows_asked, int32_t stored) {

@@ -30,16 +30,21 @@ void serve_from(Session& session, const std::shared_ptr<std::atomic<int32_t>>& p
     });
 }
 
-// An array of three ends on its first row, which is not available; the server has sent rows 2 and 3 behind it and
-// stands on row 3, while the application stands on row 1. A move goes from row 1, and the next fetch gets the row
-// behind the one where the move ended.
+// An array of three ends on its first row, which is not available; the server has sent rows 2 and 3 behind it, and is
+// taken back to row 1, where the application stands. A move goes from row 1, and the next fetch gets the row behind
+// the one where the move ended.
 class BehindAnUnavailableRow : public CursorTest {
 protected:
     BehindAnUnavailableRow() {
         Variables array{QV_TYPE_INT32, 0, 3};
+        for (int row = 0; row < 3; ++row) array[row].indicator = 55;
         session.answer(Items{}.number(value_tag::int32, 1).end_row(row_unavailable) + rows(2, 3).end().success() +
                        part(1, 0));
+        session.expect(no_new_bindings() + fetch_request(-2, 0, 0), Items{}.end().success());
         EXPECT_EQ(fetch(session, "c", array, 1, 3), -197);
+        EXPECT_EQ(session.row_count(), 0);
+        // Nothing was stored, so no row of the array is touched.
+        for (int row = 0; row < 3; ++row) EXPECT_EQ(array[row].indicator, 55) << row;
     }
 
     void expect_next_after(int32_t row) {
@@ -47,7 +52,7 @@ protected:
         EXPECT_EQ(next(), row + 1);
     }
 
-    const std::shared_ptr<std::atomic<int32_t>> position = std::make_shared<std::atomic<int32_t>>(3);
+    const std::shared_ptr<std::atomic<int32_t>> position = std::make_shared<std::atomic<int32_t>>(1);
 };
 
 TEST_F(BehindAnUnavailableRow, AFetchIntoVariablesThreeOnGetsRowFour) {
@@ -70,25 +75,14 @@ TEST_F(BehindAnUnavailableRow, AMoveOverTwoRowsFromThreeOnEndsOnRowFive) {
     expect_next_after(5);
 }
 
-// A call on the current row that is refused while the server stands elsewhere leaves its variable as it was.
-TEST_F(BehindAnUnavailableRow, ARefusedGetDataLeavesItsVariableAlone) {
+// Get data on the row that is not available asks the server, which says so, and the variable stays as it was.
+TEST_F(BehindAnUnavailableRow, GetDataOfItLeavesItsVariableAlone) {
     Variables text{QV_TYPE_COUNTED_TEXT, 10};
     text[0].set_bytes("abcdef").indicator = 55;
+    session.answer(Items{}.end().status(row_unavailable));
     EXPECT_EQ(get_data(session, "c", 1, text), -197);
     EXPECT_EQ(text[0].indicator, 55);
     EXPECT_EQ(text[0].bytes(), "abcdef");
-}
-
-// An array that ends on its first row, which is not available, has stored no row, and leaves every row of the array
-// as it was.
-TEST_F(CursorTest, AnArrayThatEndsOnAnUnavailableFirstRowLeavesItsRowsAlone) {
-    Variables array{QV_TYPE_INT32, 0, 3};
-    for (int row = 0; row < 3; ++row) array[row].indicator = 55;
-    session.answer(Items{}.number(value_tag::int32, 1).end_row(row_unavailable) + rows(2, 3).end().success() +
-                   part(1, 0));
-    EXPECT_EQ(fetch(session, "c", array, 1, 3), -197);
-    EXPECT_EQ(session.row_count(), 0);
-    for (int row = 0; row < 3; ++row) EXPECT_EQ(array[row].indicator, 55) << row;
 }
 
 // A cursor that only moves forward keeps rows 4 and 5 behind a third row that failed here; the server stands on row 5.
